@@ -1,0 +1,43 @@
+// COM basics the reference-counted interfaces derive from: interface identifiers, the root
+// interface and result codes. Interfaces have no virtual destructor (a protected non-virtual
+// one), so their tables hold exactly the documented slots in order.
+#pragma once
+
+#include "foundation/MivosrApi.h"
+
+#include <cstdint>
+
+namespace ko::com {
+
+using HRESULT = std::int32_t;
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+
+// A 16-byte interface identifier: 32-, 16- and 16-bit fields and 8 bytes, compared as bytes.
+struct Guid {
+    std::uint32_t data1;
+    std::uint16_t data2;
+    std::uint16_t data3;
+    std::uint8_t data4[8];
+};
+static_assert(sizeof(Guid) == 16);
+
+MIVOSR_API bool operator==(const Guid& a, const Guid& b) noexcept;
+
+// Root of every reference-counted interface; slots 0 to 2.
+class MIVOSR_API IUnknown {
+public:
+    virtual HRESULT MIVOSR_CALL QueryInterface(const Guid& iid, void** object) = 0;
+    virtual std::uint32_t MIVOSR_CALL AddRef() = 0;
+    virtual std::uint32_t MIVOSR_CALL Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+
+// Identifier of IUnknown itself.
+inline constexpr Guid IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+} // namespace ko::com
