@@ -1,0 +1,115 @@
+// The exception classes of the foundation library. Each has a fixed text and a numeric code and
+// records the source file (a bare file name) and line of the place that threw it; a few carry a
+// composed message. All are exported with an out-of-line key function, so a host or plugin built
+// apart from the library catches them by type.
+#pragma once
+
+#include "foundation/MivosrApi.h"
+#include "foundation/NarrowString.h"
+
+#include <cstdint>
+#include <exception>
+
+namespace ko::xel {
+class StringBase;
+}
+
+namespace ko::xel::exception {
+
+// Root of the tree: "unspecified exception", code -1.
+class MIVOSR_API Exception : public std::exception {
+public:
+    Exception() noexcept = default;
+    Exception(const char* file, std::int32_t line) noexcept : line_(line), file_(file) {}
+    Exception(const Exception&) noexcept = default;
+    Exception& operator=(const Exception&) noexcept = default;
+    ~Exception() override;
+
+    const char* what() const noexcept override;
+    virtual std::int32_t GetCode() const noexcept;
+
+    // Source line of the throw (0 when not given) and bare file name (null when not given).
+    std::int32_t GetLine() const noexcept { return line_; }
+    const char* GetFile() const noexcept { return file_; }
+
+private:
+    std::int32_t line_ = 0;
+    const char* file_ = nullptr;
+};
+
+// A class with a fixed text and code; the texts and codes are in Exception.cpp.
+#define MIVOSR_FIXED_EXCEPTION_(Name, Base)                                                        \
+    class MIVOSR_API Name : public Base {                                                          \
+    public:                                                                                        \
+        Name() noexcept = default;                                                                 \
+        Name(const char* file, std::int32_t line) noexcept : Base(file, line) {}                   \
+        Name(const Name&) noexcept = default;                                                      \
+        Name& operator=(const Name&) noexcept = default;                                           \
+        ~Name() override;                                                                          \
+        const char* what() const noexcept override;                                                \
+        std::int32_t GetCode() const noexcept override;                                            \
+    }
+
+MIVOSR_FIXED_EXCEPTION_(OutOfRange, Exception);
+MIVOSR_FIXED_EXCEPTION_(BoundExceeded, Exception);
+MIVOSR_FIXED_EXCEPTION_(BufferOverflow, Exception);
+MIVOSR_FIXED_EXCEPTION_(DeserializationError, Exception);
+MIVOSR_FIXED_EXCEPTION_(InvalidSequence, Exception);
+MIVOSR_FIXED_EXCEPTION_(InvalidArgument, Exception);
+MIVOSR_FIXED_EXCEPTION_(NonexistentException, Exception);
+MIVOSR_FIXED_EXCEPTION_(FileAlreadyExists, Exception);
+MIVOSR_FIXED_EXCEPTION_(FileWriteFailed, Exception);
+MIVOSR_FIXED_EXCEPTION_(FileReadFailed, Exception);
+MIVOSR_FIXED_EXCEPTION_(ObjectAlreadyExists, Exception);
+MIVOSR_FIXED_EXCEPTION_(InvalidLocale, Exception);
+
+#undef MIVOSR_FIXED_EXCEPTION_
+
+// "Out of range: " followed by the message; the code of OutOfRange.
+class MIVOSR_API OutOfRange2 : public OutOfRange {
+public:
+    OutOfRange2();
+    OutOfRange2(const char* file, std::int32_t line);
+    OutOfRange2(const NarrowString& text, const char* file = nullptr, std::int32_t line = 0);
+    OutOfRange2(const OutOfRange2&) = default;
+    OutOfRange2& operator=(const OutOfRange2&) = default;
+    ~OutOfRange2() override;
+    const char* what() const noexcept override;
+
+private:
+    NarrowString message_;
+};
+
+// "A request was made that would exceed the bounds: " followed by the message; the code of
+// BoundExceeded.
+class MIVOSR_API BoundExceeded2 : public BoundExceeded {
+public:
+    BoundExceeded2();
+    BoundExceeded2(const char* file, std::int32_t line);
+    BoundExceeded2(const NarrowString& text, const char* file = nullptr, std::int32_t line = 0);
+    BoundExceeded2(const BoundExceeded2&) = default;
+    BoundExceeded2& operator=(const BoundExceeded2&) = default;
+    ~BoundExceeded2() override;
+    const char* what() const noexcept override;
+
+private:
+    NarrowString message_;
+};
+
+// "Access denied: " followed by the path, narrowed with the ANSI code page; code 0x8ABC7019.
+class MIVOSR_API AccessDenied : public Exception {
+public:
+    AccessDenied();
+    AccessDenied(const char* file, std::int32_t line);
+    AccessDenied(const StringBase& path, const char* file = nullptr, std::int32_t line = 0);
+    AccessDenied(const AccessDenied&) = default;
+    AccessDenied& operator=(const AccessDenied&) = default;
+    ~AccessDenied() override;
+    const char* what() const noexcept override;
+    std::int32_t GetCode() const noexcept override;
+
+private:
+    NarrowString message_;
+};
+
+} // namespace ko::xel::exception
