@@ -6,12 +6,22 @@ namespace ko::xel::osdep {
 
 namespace {
 
-// Allocations left before the injected failure; 0 when none is pending.
-std::uint32_t allocationsBeforeFailure = 0;
+// Allocations up to and including the first injected failure; 0 when the seam is off.
+std::uint32_t allocationsToFailure = 0;
+// Failures still to inject once allocationsToFailure has counted down to 1.
+std::uint32_t failuresLeft = 0;
 
 // Counts one allocation against the test seam; true when this one is to fail.
 bool InjectedFailure() noexcept {
-    return allocationsBeforeFailure != 0 && --allocationsBeforeFailure == 0;
+    if (allocationsToFailure == 0)
+        return false;
+    if (allocationsToFailure > 1) {
+        --allocationsToFailure;
+        return false;
+    }
+    if (--failuresLeft == 0)
+        allocationsToFailure = 0;
+    return true;
 }
 
 } // namespace
@@ -37,12 +47,13 @@ void TaskFree(void* p) noexcept {
     std::free(p);
 }
 
-void FailAllocationAt(std::uint32_t n) noexcept {
-    allocationsBeforeFailure = n;
+void FailAllocationAt(std::uint32_t n, std::uint32_t count) noexcept {
+    allocationsToFailure = count != 0 ? n : 0;
+    failuresLeft = count;
 }
 
 bool AllocationFailurePending() noexcept {
-    return allocationsBeforeFailure != 0;
+    return allocationsToFailure != 0;
 }
 
 } // namespace ko::xel::osdep

@@ -18,22 +18,25 @@ MIVOSR_API void* TaskRealloc(void* p, std::size_t bytes) noexcept;
 // free; null is skipped.
 MIVOSR_API void TaskFree(void* p) noexcept;
 
-// Test seam: the Nth allocation or growing/shrinking reallocation from now on (n = 1: the next
-// one) answers null as if memory had run out; later ones succeed again. n = 0 switches it off.
-MIVOSR_API void FailAllocationAt(std::uint32_t n) noexcept;
+// Test seam: the Nth allocation or reallocation to a non-zero size from now on (n = 1: the next
+// one), and the count - 1 after it, answer null as if memory had run out; later ones succeed
+// again. n = 0 switches it off.
+MIVOSR_API void FailAllocationAt(std::uint32_t n, std::uint32_t count = 1) noexcept;
 
-// True while a failure set by FailAllocationAt has not yet happened.
+// True while a failure set by FailAllocationAt has not yet happened in full.
 MIVOSR_API bool AllocationFailurePending() noexcept;
 
 // Sets FailAllocationAt(n) for one scope and switches it off again at the end.
 class ScopedAllocationFailure {
 public:
-    explicit ScopedAllocationFailure(std::uint32_t n) noexcept { FailAllocationAt(n); }
+    explicit ScopedAllocationFailure(std::uint32_t n, std::uint32_t count = 1) noexcept {
+        FailAllocationAt(n, count);
+    }
     ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
     ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
     ~ScopedAllocationFailure() { FailAllocationAt(0); }
 
-    // True when the chosen allocation has failed within this scope.
+    // True when the chosen allocations have failed within this scope.
     bool Fired() const noexcept { return !AllocationFailurePending(); }
 };
 
