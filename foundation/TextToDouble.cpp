@@ -1,6 +1,8 @@
 #include "foundation/TextToDouble.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -157,6 +159,24 @@ double DecimalToDouble(const std::uint8_t* digits, std::int32_t count, std::int3
         value = count + scale > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return value;
+}
+
+std::int32_t TextToInt32(const char16_t* first, const char16_t* last) {
+    const char16_t* p = first;
+    while (p != last && IsBlank(*p)) {
+        ++p;
+    }
+    bool negative = false;
+    if (p != last && (*p == u'+' || *p == u'-')) {
+        negative = *p == u'-';
+        ++p;
+    }
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
+    std::int64_t magnitude = 0;
+    for (; p != last && IsDigit(*p); ++p) {
+        magnitude = std::min(limit, magnitude * 10 + (*p - u'0'));
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
 char16_t* CommaToPoint(char16_t* text) {
