@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -99,6 +100,9 @@ TEST(TimeFormat, FormatsFieldsInBothDialects) {
         // Rounding to ten decimals must not turn the end of a second into its start.
         {u"ss.fff", Fields(0, 0, 0, 0, 0, 7, 0.99999999999), u"07.9999", u"07.9999"},
         {u"ss.fff", Fields(0, 0, 0, 0, 0, 7, 0.99951), u"07.9995", u"07.9995"},
+        // Outside 0 to 1 only the decimals of the fraction count; not a number writes zeros.
+        {u"ss.fff", Fields(0, 0, 0, 0, 0, 7, 1.25), u"07.250", u"07.250"},
+        {u"ss.fff", Fields(0, 0, 0, 0, 0, 7, std::nan("")), u"07.000", u"07.000"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(Narrow(c.format));
@@ -140,6 +144,8 @@ TEST(TimeFormat, ParsesByWidths) {
         {u"YYYYMM", u"-12301", Fields(-123, 1, 0, 0, 0, 0), Fields(-123, 1, 0, 0, 0, 0)},
         {u"YYYYMM", u" 7x912", Fields(7, 12, 0, 0, 0, 0), Fields(7, 12, 0, 0, 0, 0)},
         {u"hhmm", u"ab12", Fields(0, 0, 0, 0, 12, 0), Fields(0, 0, 0, 0, 12, 0)},
+        // U+0131 has the low byte of "1" but is no digit.
+        {u"hhmm", u"\u0131\u013130", Fields(0, 0, 0, 0, 30, 0), Fields(0, 0, 0, 0, 30, 0)},
     };
     for (const ParseCase& c : cases) {
         ExpectParses(c);
