@@ -1,7 +1,7 @@
 #include "values/GibWertLaenge.h"
 
 #include "foundation/StringBase.h"
-#include "foundation/Time128.h"
+#include "values/ToTimeOv.h"
 
 namespace Orvel {
 
@@ -22,7 +22,7 @@ std::int32_t GibWertLaenge(cValTypOv type) noexcept {
     case TYP_F64:
         return 8;
     case TYP_TIME:
-        return sizeof(ko::util::Time128);
+        return sizeof(ToTimeOv);
     case TYP_STRING:
         return sizeof(ko::xel::StringBase);
     case TYP_REF:
