@@ -1,5 +1,7 @@
 #include "foundation/Exception.h"
 
+#include "foundation/StringBase.h"
+
 namespace ko::xel::exception {
 
 namespace {
@@ -71,6 +73,9 @@ const char* BoundExceeded2::what() const noexcept {
 AccessDenied::AccessDenied() : message_("Access denied: ") {}
 AccessDenied::AccessDenied(const char* file, std::int32_t line)
     : Exception(file, line), message_("Access denied: ") {}
+AccessDenied::AccessDenied(const StringBase& path, const char* file, std::int32_t line)
+    : Exception(file, line),
+      message_(Composed("Access denied: ", NarrowString(path.CStr(), path.CStr() + path.Size()))) {}
 AccessDenied::~AccessDenied() = default;
 const char* AccessDenied::what() const noexcept {
     return message_.CStr();

@@ -5,6 +5,7 @@
 #include "foundation/NarrowString.h"
 #include "foundation/SafeInteger.h"
 #include "foundation/StringBase.h"
+#include "foundation/osdep/CompareNoCase.h"
 
 #include <cstddef>
 #include <string>
@@ -35,11 +36,15 @@ template <class Unit> std::uint32_t BoundedLength(const Unit* text, std::uint32_
     return n;
 }
 
+int Sign(int r) noexcept {
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 template <class Unit>
 int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount) noexcept {
     const int r = Traits<Unit>::compare(a, b, aCount < bCount ? aCount : bCount);
     if (r != 0)
-        return r < 0 ? -1 : 1;
+        return Sign(r);
     return aCount < bCount ? -1 : (aCount > bCount ? 1 : 0);
 }
 
@@ -479,6 +484,62 @@ int StringCore<Unit, Derived>::Compare(const Unit* text) const noexcept {
     if (!text)
         return IsEmpty() ? 0 : 1;
     return CompareUnits(begin_, Size(), text, Traits<Unit>::length(text));
+}
+
+template <class Unit, class Derived>
+int StringCore<Unit, Derived>::CompareNoCase(const StringCore& s) const {
+    return Sign(osdep::CompareNoCase(begin_, end_, s.begin_, s.end_));
+}
+
+template <class Unit, class Derived>
+int StringCore<Unit, Derived>::CompareNoCase(const Unit* text) const {
+    const Unit empty = Unit();
+    return Sign(osdep::CompareNoCase(begin_, text ? text : &empty));
+}
+
+template <class Unit, class Derived>
+int StringCore<Unit, Derived>::CompareNoCase(std::uint32_t pos, std::uint32_t count,
+                                             const Unit* text) const {
+    return CompareNoCase(pos, count, text, TextLength(text));
+}
+
+template <class Unit, class Derived>
+int StringCore<Unit, Derived>::CompareNoCase(std::uint32_t pos, std::uint32_t count,
+                                             const Unit* buffer, std::uint32_t bufferCount) const {
+    CheckOffset_(pos, Size());
+    const Unit* first = begin_ + pos;
+    return Sign(osdep::CompareNoCase(first, first + Clamp_(pos, count, Size()), buffer,
+                                     buffer + bufferCount));
+}
+
+template <class Unit, class Derived>
+bool StringCore<Unit, Derived>::LessNoCase(const StringCore& s) const {
+    return CompareNoCase(s) < 0;
+}
+
+template <class Unit, class Derived>
+bool StringCore<Unit, Derived>::GreaterNoCase(const StringCore& s) const {
+    return CompareNoCase(s) > 0;
+}
+
+template <class Unit, class Derived>
+bool StringCore<Unit, Derived>::EqualsNoCase(const StringCore& s) const {
+    return CompareNoCase(s) == 0;
+}
+
+template <class Unit, class Derived>
+bool StringCore<Unit, Derived>::EqualsNoCase(const Unit* text) const {
+    return CompareNoCase(text) == 0;
+}
+
+template <class Unit, class Derived>
+bool StringCore<Unit, Derived>::DiffersNoCase(const StringCore& s) const {
+    return CompareNoCase(s) != 0;
+}
+
+template <class Unit, class Derived>
+bool StringCore<Unit, Derived>::DiffersNoCase(const Unit* text) const {
+    return CompareNoCase(text) != 0;
 }
 
 template class StringCore<char16_t, StringBase>;

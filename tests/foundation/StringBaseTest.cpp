@@ -472,3 +472,34 @@ TEST(NarrowString, SharesTheStringBodyOverBytes) {
 }
 
 } // namespace
+
+namespace {
+
+using ko::xel::NarrowString;
+using ko::xel::StringBase;
+
+TEST(StringBaseNoCase, IgnoresLetterCase) {
+    const StringBase name(u"Name");
+    EXPECT_TRUE(name.EqualsNoCase(StringBase(u"NAME")));
+    EXPECT_TRUE(name.EqualsNoCase(u"nAmE"));
+    EXPECT_FALSE(name.DiffersNoCase(u"NAME"));
+    EXPECT_TRUE(name.DiffersNoCase(StringBase(u"Names")));
+    EXPECT_EQ(name.CompareNoCase(StringBase(u"name")), 0);
+    EXPECT_TRUE(StringBase(u"a").LessNoCase(StringBase(u"B")));
+    EXPECT_TRUE(StringBase(u"B").GreaterNoCase(StringBase(u"a")));
+    EXPECT_FALSE(StringBase(u"abc").LessNoCase(StringBase(u"ABC")));
+    EXPECT_EQ(name.CompareNoCase(static_cast<const char16_t*>(nullptr)), 1);
+    EXPECT_TRUE(NarrowString("Name").EqualsNoCase("NAME"));
+}
+
+TEST(StringBaseNoCase, ComparesAPartOfTheString) {
+    const StringBase s(u"the Name here");
+    EXPECT_EQ(s.CompareNoCase(4, 4, u"NAME"), 0);
+    EXPECT_EQ(s.CompareNoCase(4, 4, u"NAMEs", 4u), 0);
+    EXPECT_EQ(s.CompareNoCase(9, StringBase::npos, u"HERE"), 0);
+    EXPECT_EQ(s.CompareNoCase(4, 4, u"NAMES"), -1);
+    EXPECT_EQ(s.CompareNoCase(13, 1, u""), 0);
+    EXPECT_THROW(s.CompareNoCase(14, 1, u""), ko::xel::exception::OutOfRange2);
+}
+
+} // namespace

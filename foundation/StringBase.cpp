@@ -1,0 +1,44 @@
+#include "foundation/StringBase.h"
+
+#include "foundation/SafeInteger.h"
+#include "foundation/osdep/AnsiToWide.h"
+
+#include <cstring>
+
+namespace ko::xel {
+
+namespace {
+
+// 8-bit text widened through codePage; an empty text never reaches the converter.
+ConvertedText_<char16_t> Widened(const char* first, const char* last, const char* codePage) {
+    ConvertedText_<char16_t> text;
+    SafeInteger::FromSize(static_cast<std::size_t>(last - first));
+    if (first != last)
+        text.buffer = osdep::AnsiToWide(first, last, codePage, &text.first, &text.last);
+    return text;
+}
+
+const char* EndOf(const char* text) {
+    return text ? text + std::strlen(text) : text;
+}
+
+} // namespace
+
+StringBase::StringBase(const char* text) : Core(Widened(text, EndOf(text), "")) {}
+
+StringBase::StringBase(const char* first, const char* last) : Core(Widened(first, last, "")) {}
+
+StringBase::StringBase(const char* buffer, std::uint32_t count)
+    : Core(Widened(buffer, buffer + count, "")) {}
+
+StringBase StringBase::FromCodePage(const char* first, const char* last, const char* codePage) {
+    return StringBase(Widened(first, last, codePage));
+}
+
+StringBase& StringBase::Assign(const char* text) {
+    StringBase widened(text);
+    Swap(widened);
+    return *this;
+}
+
+} // namespace ko::xel
