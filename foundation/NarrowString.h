@@ -40,6 +40,13 @@ public:
     NarrowString& Assign(const char16_t* text);
     NarrowString& operator=(const char16_t* text) { return Assign(text); }
     using Core::Assign;
+
+    // The string record (foundation/Utf8ToWide.cpp): 4 bytes little-endian n = length + 1, the
+    // bytes and a terminator; otherwise as StringBase::Serialize. SerializedSize answers
+    // 0xFFFFFFFF when the record cannot be counted in 32 bits.
+    std::uint32_t SerializedSize() const;
+    void Serialize(char*& cursor, const char* end) const;
+    void Deserialize(const char*& cursor, const char* end);
 };
 
 // The C string followed by the string, and the other way round; null counts as empty.

@@ -36,6 +36,14 @@ public:
     StringBase& Assign(const char* text);
     StringBase& operator=(const char* text) { return Assign(text); }
     using Core::Assign;
+
+    // The string record (foundation/Utf8ToWide.cpp): 4 bytes little-endian n, then n bytes of
+    // UTF-8. Serialize writes it at cursor and advances cursor (BufferOverflow when it does not
+    // fit before end); Deserialize reads one (DeserializationError, InvalidSequence). On a
+    // throw the cursor stays where it was.
+    std::uint32_t SerializedSize() const;
+    void Serialize(char*& cursor, const char* end) const;
+    void Deserialize(const char*& cursor, const char* end);
 };
 
 // The C string followed by the string, and the other way round; null counts as empty.
