@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <locale.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +243,30 @@ void CopyContents(DirectoryReader& dir, int destinationFd, TreeCopy& copy) {
     }
 }
 
+// Switches the thread to UTF-8 character rules while it lives. fnmatch reads names by LC_CTYPE:
+// under UTF-8, "?" and "[...]" stand for one character of a name whatever locale the host set
+// (bytes that are not UTF-8 are still matched one by one). Without such a locale nothing changes.
+class Utf8CharacterRules {
+public:
+    Utf8CharacterRules() : previous_(Utf8() != nullptr ? ::uselocale(Utf8()) : nullptr) {}
+    Utf8CharacterRules(const Utf8CharacterRules&) = delete;
+    Utf8CharacterRules& operator=(const Utf8CharacterRules&) = delete;
+    ~Utf8CharacterRules() {
+        if (previous_ != nullptr) {
+            ::uselocale(previous_);
+        }
+    }
+
+private:
+    // Made once and kept for the process.
+    static locale_t Utf8() {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        return utf8;
+    }
+
+    locale_t previous_;
+};
+
 // One component [start, end) of path.
 struct Component {
     std::uint32_t start;
@@ -407,9 +432,14 @@ StringBase NormalizePath(const StringBase& path) {
 void CopyFile(const StringBase& source, const StringBase& destination, bool overwrite) {
     RequireAbsolute(source, __LINE__);
     RequireAbsolute(destination, __LINE__);
-    BinaryFile in(source, BinaryFile::ReadOnly);
     struct stat from;
     struct stat to;
+    // An existing destination is refused before the source is looked at; the exclusive open
+    // below still catches one that appears after this check.
+    if (!overwrite && ::lstat(NativePath(destination).CStr(), &to) == 0) {
+        throw exception::FileAlreadyExists("path.cpp", __LINE__);
+    }
+    BinaryFile in(source, BinaryFile::ReadOnly);
     // The truncating open would empty the source if the destination named the same file.
     if (overwrite && StatPath(NativePath(source).CStr(), from) &&
         StatPath(NativePath(destination).CStr(), to) &&
@@ -548,6 +578,7 @@ Vector<StringBase> ListDirectory(const StringBase& pattern) {
         throw exception::AccessDenied(folder, "path.cpp", __LINE__);
     }
     std::vector<StringBase> matches;
+    const Utf8CharacterRules rules;
     while (const char* entry = dir.Next()) {
         if (::fnmatch(name.CStr(), entry, FNM_NOESCAPE) == 0) {
             matches.push_back(folder + PathFromNative(entry, std::strlen(entry)));

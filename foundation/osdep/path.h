@@ -88,8 +88,9 @@ MIVOSR_API void RemoveTree(const StringBase& path);
 MIVOSR_API void CopyTree(const StringBase& source, const StringBase& destination);
 
 // Full paths of the entries of the pattern's folder whose names match the pattern's last
-// component (fnmatch wildcards "*", "?" and "[...]"; "\" is an ordinary character), sorted by
-// code units; "." and ".." are left out. A folder that does not exist gives an empty list.
+// component (fnmatch wildcards "*", "?" and "[...]" under UTF-8 character rules, whatever the
+// host's locale; "\" is an ordinary character), sorted by code units; "." and ".." are left out.
+// A folder that does not exist gives an empty list.
 MIVOSR_API Vector<StringBase> ListDirectory(const StringBase& pattern);
 
 } // namespace ko::xel::osdep

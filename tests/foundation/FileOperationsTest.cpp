@@ -106,6 +106,8 @@ TEST(CopyFile, AnExistingDestinationIsKeptWithoutOverwrite) {
     fs::create_symlink(folder / "outside", folder / "dangling");
     EXPECT_THROW(CopyFile(folder.Text("src"), folder.Text("dst"), false), FileAlreadyExists);
     EXPECT_EQ(ReadAll(folder / "dst"), "old");
+    // The destination is checked before the source is opened.
+    EXPECT_THROW(CopyFile(folder.Text("missing"), folder.Text("dst"), false), FileAlreadyExists);
     // Not even through a link whose target does not exist yet.
     EXPECT_THROW(CopyFile(folder.Text("src"), folder.Text("dangling"), false), FileAlreadyExists);
     EXPECT_FALSE(fs::exists(folder / "outside"));
@@ -343,6 +345,33 @@ TEST(ListDirectory, MatchesTheLastComponentOnly) {
             expected.push_back(folderPart + name);
         }
         EXPECT_EQ(paths, expected);
+    }
+}
+
+TEST(ListDirectory, WildcardsStandForWholeCharactersOfTheName) {
+    TestFolder folder;
+    // "café", "€" and "a€b" in UTF-8; the process itself stays in the C locale.
+    for (const char* name : {"caf\xC3\xA9", "\xE2\x82\xAC",
+                             "a\xE2\x82\xAC"
+                             "b"}) {
+        WriteAll(folder / name, "x");
+    }
+    const StringBase base = folder.Text() + u"/";
+    const struct {
+        const char16_t* pattern;
+        std::vector<const char16_t*> names;
+    } cases[] = {
+        {u"caf?", {u"caf\u00E9"}}, {u"?", {u"\u20AC"}},        {u"[\u20AC]", {u"\u20AC"}},
+        {u"a?b", {u"a\u20ACb"}},   {u"a[!x]b", {u"a\u20ACb"}}, {u"caf?x", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Ascii(c.pattern));
+        const auto found = ListDirectory(base + c.pattern);
+        std::vector<StringBase> expected;
+        for (const char16_t* name : c.names) {
+            expected.push_back(base + name);
+        }
+        EXPECT_EQ(std::vector<StringBase>(found.Begin(), found.End()), expected);
     }
 }
 
