@@ -481,9 +481,15 @@ int StringCore<Unit, Derived>::Compare(const StringCore& s) const noexcept {
 
 template <class Unit, class Derived>
 int StringCore<Unit, Derived>::Compare(const Unit* text) const noexcept {
-    if (!text)
-        return IsEmpty() ? 0 : 1;
-    return CompareUnits(begin_, Size(), text, Traits<Unit>::length(text));
+    // As two C strings compare: a unit 0 inside this text ends it too. Our own text is always
+    // terminated, so the scan stops at the first difference or terminator of either side.
+    const Unit empty = Unit();
+    const Unit* a = begin_;
+    const Unit* b = text ? text : &empty;
+    for (; *a == *b; ++a, ++b)
+        if (*a == Unit())
+            return 0;
+    return Traits<Unit>::lt(*a, *b) ? -1 : 1;
 }
 
 template <class Unit, class Derived>

@@ -128,9 +128,9 @@ public:
     std::uint32_t FindLastNotOf(const StringCore& set, std::uint32_t pos = npos) const noexcept;
     std::uint32_t FindLastNotOf(Unit unit, std::uint32_t pos = npos) const noexcept;
 
-    // Code-unit order by unsigned value; a prefix sorts first. Answers -1, 0 or 1; null counts
-    // as empty.
+    // Code-unit order by unsigned value; a prefix sorts first. Answers -1, 0 or 1.
     int Compare(const StringCore& s) const noexcept;
+    // The same order up to the terminators, as between two C strings; null counts as empty.
     int Compare(const Unit* text) const noexcept;
 
     // Locale-aware comparison that ignores letter case; answers -1, 0 or 1.

@@ -403,6 +403,12 @@ TEST(StringBase, CompareByCodeUnits) {
     }
     EXPECT_EQ(StringBase().Compare(static_cast<const char16_t*>(nullptr)), 0);
     EXPECT_EQ(StringBase(u"a").Compare(static_cast<const char16_t*>(nullptr)), 1);
+    // Against a C string the comparison ends at the first terminator, also one inside our text.
+    const StringBase embedded(u"a\0b", 3u);
+    EXPECT_EQ(embedded.Compare(u"a"), 0);
+    EXPECT_EQ(embedded.Compare(u"ab"), -1);
+    EXPECT_EQ(embedded.Compare(StringBase(u"a")), 1);
+    EXPECT_EQ(NarrowString("a\0\xE9", 3u).Compare("a\xE9"), -1);
 }
 
 TEST(StringBase, LengthPastThirtyTwoBitsIsARangeError) {
