@@ -370,7 +370,7 @@ std::int64_t ToTimeOv::ComposeCalendarSeconds(std::int32_t year, std::int32_t mo
     std::int64_t days =
         DaysBeforeMonth[IsLeapYear(year) ? 1 : 0][month - 1] + DaysBeforeYear(year, false);
     if (day != 0) {
-        days += day - 1;
+        days += std::int64_t{day} - 1;
     }
     return ((days * 24 + hour) * 60 + minute) * 60 + second;
 }

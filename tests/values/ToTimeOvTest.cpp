@@ -116,6 +116,11 @@ TEST(ToTimeOv, ComposeCarriesFieldsBeyondTheirRanges) {
         {compose(2023, 1, 1, 25, 0, 0), compose(2023, 1, 2, 1, 0, 0)},
         {compose(2023, 1, 1, 0, 0, -1), compose(2022, 12, 31, 23, 59, 59)},
         {compose(2023, 1, 1, 0, 90, 0), compose(2023, 1, 1, 1, 30, 0)},
+        // The widest fields of SetFromFields carry in 64 bits.
+        {compose(2023, 1, std::numeric_limits<std::int32_t>::min(), 0, 0, 0),
+         base + (std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1) * Day},
+        {compose(2023, 1, 1, std::numeric_limits<std::int32_t>::max(), 0, 0),
+         base + std::int64_t{std::numeric_limits<std::int32_t>::max()} * 3600},
     };
     int index = 0;
     for (const auto& c : cases) {
