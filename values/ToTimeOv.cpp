@@ -346,8 +346,13 @@ std::int64_t ToTimeOv::GetTimeT() const noexcept {
 }
 
 double ToTimeOv::GetDayCount() const noexcept {
-    const __int128 seconds =
-        __int128{value_.WholePart()} + EpochSeconds - DayCountZeroDays * SecondsPerDay;
+    const __int128 absolute = __int128{value_.WholePart()} + EpochSeconds;
+    // Day counts run in the plain Gregorian calendar, whose year 0 has a leap day: a date before
+    // 0000-03-01 lies one day further from 1899-12-30 there than on the value's own scale.
+    constexpr __int128 YearZeroMarchFirst = 59 * SecondsPerDay;
+    const std::int64_t zeroDays =
+        absolute < YearZeroMarchFirst ? DayCountZeroGregorianDays : DayCountZeroDays;
+    const __int128 seconds = absolute - zeroDays * SecondsPerDay;
     const __int128 days128 =
         seconds >= 0 ? seconds / SecondsPerDay : -((-seconds + SecondsPerDay - 1) / SecondsPerDay);
     const auto days = static_cast<double>(days128);
