@@ -2,10 +2,12 @@
 
 #include "foundation/StringBase.h"
 #include "foundation/osdep/TaskAllocator.h"
+#include "tests/VirtualSlot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -174,6 +176,10 @@ TEST(TimeFormat, ParsesBySeparators) {
         {u"hh:hh", u"01:02", Fields(0, 0, 0, 3, 0, 0), Fields(0, 0, 0, 2, 0, 0)},
         {u"YYYY", u"99999999999", Fields(2147483647, 0, 0, 0, 0, 0),
          Fields(2147483647, 0, 0, 0, 0, 0)},
+        // Adding hours and the PM correction stop at the 32-bit limit.
+        {u"hh:hh", u"2147483647:5", Fields(0, 0, 0, 2147483647, 0, 0), Fields(0, 0, 0, 5, 0, 0)},
+        {u"hh pp", u"2147483647 pm", Fields(0, 0, 0, 2147483647, 0, 0),
+         Fields(0, 0, 0, 2147483647, 0, 0)},
         {u"DD.MM.YYYY", u"", Fields(0, 0, 0, 0, 0, 0), Fields(0, 0, 0, 0, 0, 0)},
         {u"DD.MM.YYYY", u"x.y.z", Fields(0, 0, 0, 0, 0, 0), Fields(0, 0, 0, 0, 0, 0)},
     };
@@ -233,6 +239,23 @@ TEST(TimeFormat, ParseBufferReadsOnlyTheGivenUnits) {
     StringBase out(u"old text");
     format->Format(out, Fields(2024, 7, 0, 0, 0, 0));
     EXPECT_EQ(u"2024-07", Text(out));
+}
+
+// Callers reach the operations by slot number, so the order is part of the interface.
+TEST(TimeFormat, SlotsKeepTheirNumbers) {
+    using FormatToString = StringBase (ITimeFormat::*)(const TimeFields&);
+    using ParseToFields = TimeFields (ITimeFormat::*)(const StringBase&);
+    using ParseIntoFields = void (ITimeFormat::*)(TimeFields&, const StringBase&);
+    using FormatIntoString = void (ITimeFormat::*)(StringBase&, const TimeFields&);
+    EXPECT_EQ(0, VirtualSlot(&ITimeFormat::Release));
+    EXPECT_EQ(1, VirtualSlot(&ITimeFormat::AddRef));
+    EXPECT_EQ(2, VirtualSlot(static_cast<FormatToString>(&ITimeFormat::Format)));
+    EXPECT_EQ(3, VirtualSlot(static_cast<ParseToFields>(&ITimeFormat::Parse)));
+    EXPECT_EQ(4, VirtualSlot(&ITimeFormat::SetFormatLetters));
+    EXPECT_EQ(5, VirtualSlot(&ITimeFormat::SetFormat));
+    EXPECT_EQ(6, VirtualSlot(&ITimeFormat::ParseBuffer));
+    EXPECT_EQ(7, VirtualSlot(static_cast<ParseIntoFields>(&ITimeFormat::Parse)));
+    EXPECT_EQ(8, VirtualSlot(static_cast<FormatIntoString>(&ITimeFormat::Format)));
 }
 
 TEST(TimeFormat, CountsReferences) {
