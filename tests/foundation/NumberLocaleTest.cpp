@@ -4,10 +4,10 @@
 #include "foundation/TimeFormat.h"
 
 #include "foundation/StringBase.h"
+#include "tests/DecimalLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,54 +18,6 @@ namespace {
 
 using ko::util::conv::TimeFields;
 using ko::xel::StringBase;
-
-bool DecimalPointIsComma() {
-    return std::string(std::localeconv()->decimal_point) == ",";
-}
-
-// Switches the process to a locale with a decimal comma for one scope: an installed one, else
-// one compiled into a temporary folder with localedef where the machine has the locale sources.
-class CommaLocale {
-public:
-    CommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR"}) {
-            if (Set_(name)) {
-                return;
-            }
-        }
-        char folder[] = "/tmp/mivosr-locale-XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
-            return;
-        }
-        folder_ = folder;
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 " + folder_ + "/de_DE.UTF-8 >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            setenv("LOCPATH", folder_.c_str(), 1);
-            Set_("de_DE.UTF-8");
-        }
-    }
-    ~CommaLocale() {
-        std::setlocale(LC_ALL, "C");
-        if (!folder_.empty()) {
-            unsetenv("LOCPATH");
-            std::filesystem::remove_all(folder_);
-        }
-    }
-    CommaLocale(const CommaLocale&) = delete;
-    CommaLocale& operator=(const CommaLocale&) = delete;
-
-    bool Active() const { return active_; }
-
-private:
-    bool Set_(const char* name) {
-        active_ = std::setlocale(LC_ALL, name) != nullptr && DecimalPointIsComma();
-        return active_;
-    }
-
-    std::string folder_;
-    bool active_ = false;
-};
 
 // What the formatter and the decimal reader give for a fixed set of inputs.
 struct Results {
@@ -99,7 +51,7 @@ TEST(NumberLocale, ResultsStayUnderADecimalCommaLocale) {
     ASSERT_EQ(0.25, inC.bySeparators.fraction);
     ASSERT_EQ(0.75, inC.byWidths.fraction);
     ASSERT_EQ(-2500.0, inC.wide);
-    const CommaLocale comma;
+    const DecimalLocale comma("de_DE");
     if (!comma.Active()) {
         GTEST_SKIP() << "no locale with a decimal comma can be set on this machine";
     }
