@@ -39,8 +39,10 @@ void ToGenValsBufOv::Assign(cValTypOv type, const void* data, std::int32_t n) {
         return;
     }
     if (type == type_ && data_ != nullptr && capacity_ >= n) {
-        CopyInto_(0, data, n);
-        count_ = n;
+        if (CopyInto_(0, data, n))
+            count_ = n;
+        else
+            Free_();
         return;
     }
     Assign_(type, data, n);

@@ -162,15 +162,14 @@ void ToGenValsOv::Assign(cValTypOv type, const void* data, std::int32_t count) {
 void ToGenValsOv::Assign_(cValTypOv type, const void* data, std::int32_t count) {
     if (IsFilling_())
         return;
+    // The copy is made before the old buffer goes, because data may point into it.
+    void* buffer = count > 0 && data != nullptr ? NewCopy(type, data, count) : nullptr;
     Free_();
     if (count <= 0) {
         type_ = type;
         count_ = count;
         return;
     }
-    if (data == nullptr)
-        return;
-    void* buffer = NewCopy(type, data, count);
     if (buffer != nullptr)
         Adopt_(type, count, buffer);
 }
@@ -405,24 +404,43 @@ ToGenValsOv ToGenValsOv::CopyRange_(std::int32_t start, std::int32_t n) const {
     return range;
 }
 
-void ToGenValsOv::GetRange(std::int32_t start, std::int32_t n,
-                           ToGenValsBufOv& destination) const {
+void ToGenValsOv::GetRange(std::int32_t start, std::int32_t n, ToGenValsBufOv& destination) const {
     if (destination.IsFilling_())
         Fail(ERR_BUSY);
     ToGenValsOv range = CopyRange_(start, n);
     destination.SwapWith(range);
 }
 
-void ToGenValsOv::CopyRangeTo(std::int32_t start, std::int32_t n,
-                              ToGenValsOv& destination) const {
+void ToGenValsOv::CopyRangeTo(std::int32_t start, std::int32_t n, ToGenValsOv& destination) const {
     if (&destination == this || destination.IsFilling_())
         Fail(ERR_BUSY);
     ToGenValsOv range = CopyRange_(start, n);
     destination.Swap(range);
 }
 
-void ToGenValsOv::CopyInto_(std::int32_t position, const void* data, std::int32_t count) {
-    CopyElements(type_, ElementIn(data_, type_, position), data, count);
+bool ToGenValsOv::CopyInto_(std::int32_t position, const void* data, std::int32_t count) {
+    void* destination = ElementIn(data_, type_, position);
+    return VisitValType(
+        type_,
+        [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            if constexpr (std::is_nothrow_copy_assignable_v<T>) {
+                CopyElements(type_, destination, data, count);
+            } else if (count > 0) {
+                // Copying a string may run out of memory: the copies are made aside and then
+                // swapped in, so that a failure leaves every old value in place.
+                void* copies = NewCopy(type_, data, count);
+                if (copies == nullptr)
+                    return false;
+                T* fresh = static_cast<T*>(copies);
+                T* old = static_cast<T*>(destination);
+                for (std::int32_t i = 0; i < count; ++i)
+                    old[i].Swap(fresh[i]); // the member swap never allocates
+                OvDelete(type_, copies);
+            }
+            return true;
+        },
+        [] { return true; });
 }
 
 bool ToGenValsOv::WriteAt_(std::int32_t position, const ToGenValsOv& source,
@@ -443,7 +461,8 @@ bool ToGenValsOv::WriteAt_(std::int32_t position, const ToGenValsOv& source,
     if (end > std::numeric_limits<std::int32_t>::max())
         Fail(ERR_RANGE);
     if (data_ != nullptr && type == type_ && end <= capacity) {
-        CopyInto_(position, source.data_, added);
+        if (!CopyInto_(position, source.data_, added))
+            Fail(ERR_NO_MEMORY);
         count_ = std::max(count_, static_cast<std::int32_t>(end));
         return false;
     }

@@ -158,8 +158,8 @@ protected:
     // Free_, then a fresh exact copy of count values; no data or no memory leave the array
     // empty and untyped, a count of 0 or less typed without data. Nothing while filling.
     void Assign_(cValTypOv type, const void* data, std::int32_t count);
-    // Copies count values into the buffer in place.
-    void CopyInto_(std::int32_t position, const void* data, std::int32_t count);
+    // Copies count values into the buffer in place; false, changing nothing, without memory.
+    bool CopyInto_(std::int32_t position, const void* data, std::int32_t count);
     // WriteAt writing in place up to capacity values; answers true when it made a new buffer.
     bool WriteAt_(std::int32_t position, const ToGenValsOv& source, std::int32_t capacity);
 

@@ -102,6 +102,45 @@ TEST(GenValsAllocation, GrowingWriteAtAnswers81AndKeepsTheArray) {
                       });
 }
 
+// Strings written over strings in place need memory for their texts too.
+TEST(GenValsAllocation, InPlaceWriteAtAnswers81AndKeepsTheArray) {
+    const ToGenValsOv samples = ThreeSamples(TYP_STRING);
+    const ko::xel::StringBase blanks[] = {u" ", u" ", u" ", u" "};
+    ToGenValsOv before;
+    before.SetValues(4, blanks);
+    ToGenValsOv values;
+    cErrCodeOv code = ERR_OK;
+    AtEveryAllocation([&] { values = before; },
+                      [&] { code = CodeOf([&] { values.WriteAt(1, samples); }); },
+                      [&](bool failed) {
+                          if (failed) {
+                              EXPECT_EQ(code, ERR_NO_MEMORY);
+                              EXPECT_TRUE(values == before);
+                          } else {
+                              EXPECT_EQ(code, ERR_OK);
+                              EXPECT_TRUE(values.GetString(0) == ko::xel::StringBase(u" "));
+                              EXPECT_TRUE(values.GetString(3) == samples.GetString(2));
+                          }
+                      });
+}
+
+TEST(GenValsAllocation, InPlaceBufferAssignLeavesItCompleteOrEmpty) {
+    const ToGenValsOv samples = ThreeSamples(TYP_STRING);
+    const ko::xel::StringBase blanks[] = {u" ", u" ", u" ", u" "};
+    ToGenValsBufOv buffer;
+    AtEveryAllocation([&] { buffer = ToGenValsBufOv(TYP_STRING, 4, blanks); },
+                      [&] { buffer.Assign(TYP_STRING, samples.GetData(), 3); },
+                      [&](bool failed) {
+                          if (failed) {
+                              EXPECT_EQ(buffer.GetType(), TYP_NONE);
+                              EXPECT_EQ(buffer.GetCount(), 0);
+                          } else {
+                              EXPECT_EQ(buffer.GetCapacity(), 4);
+                              EXPECT_TRUE(buffer.GetString(2) == samples.GetString(2));
+                          }
+                      });
+}
+
 TEST(GenValsAllocation, GetRangeAnswers81AndKeepsTheDestination) {
     const ToGenValsOv samples = ThreeSamples(TYP_STRING);
     ToGenValsBufOv destination(TYP_F64, 1, Doubles({9}).GetData());

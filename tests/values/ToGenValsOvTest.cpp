@@ -134,6 +134,15 @@ TEST_P(EveryElementType, WritesRangesAndTruncationKeepEveryElement) {
     EXPECT_TRUE(values == samples);
 }
 
+TEST_P(EveryElementType, AssignTakesValuesFromItsOwnBuffer) {
+    const cValTypOv type = GetParam();
+    ToGenValsOv values = ThreeSamples(type);
+    ToGenValsOv tail;
+    values.CopyRangeTo(1, 2, tail);
+    values.Assign(type, values.ElementAt_(1), 2);
+    EXPECT_TRUE(values == tail);
+}
+
 TEST(GenValsGetters, AnswerTheValuesStored) {
     const ToGenValsOv strings = ThreeSamples(TYP_STRING);
     EXPECT_TRUE(strings.GetString() == ko::xel::StringBase(u""));
