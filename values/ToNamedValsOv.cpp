@@ -4,7 +4,7 @@
 
 ToNamedValsOv::ToNamedValsOv(const ko::xel::StringBase& name, std::int32_t first,
                              std::int32_t count, Orvel::cValTypOv type)
-    : values_(type, 0, nullptr), first_(first), count_(count), name_(name) {}
+    : values_(type, 0, nullptr, true), first_(first), count_(count), name_(name) {}
 
 ToNamedValsOv::ToNamedValsOv(const ko::xel::StringBase& name, std::int32_t first,
                              std::int32_t count)

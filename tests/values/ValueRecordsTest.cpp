@@ -95,6 +95,9 @@ TEST(NamedVals, DefaultsAndConstructors) {
     EXPECT_EQ(typed.GetValues().GetType(), TYP_F64);
     EXPECT_EQ(typed.GetValues().GetData(), nullptr);
 
+    // Also a type without elements is kept.
+    EXPECT_EQ(ToNamedValsOv(u"blob", 1, 1, TYP_BLOB).GetValues().GetType(), TYP_BLOB);
+
     const ToNamedValsOv untyped(u"name", 2, 5);
     EXPECT_EQ(untyped.GetValues().GetType(), TYP_NONE);
     EXPECT_EQ(untyped.GetCount(), 5);
