@@ -23,7 +23,8 @@ void StemBounds(const char* path, const char*& first, const char*& last) {
         }
     }
     first = separator != nullptr ? separator + 1 : path;
-    last = dot != nullptr && dot > separator ? dot : end;
+    // Pointers are ordered only within the text, so a missing separator is tested by itself.
+    last = dot != nullptr && (separator == nullptr || dot > separator) ? dot : end;
 }
 
 } // namespace

@@ -342,6 +342,11 @@ TEST_F(Converter, ConvertsElementsByTheRules) {
         {"store long marker into i64", S, TYP_I64, I32(-1234567890), ERR_OK, I64(-1234567890)},
         {"any NaN matches the NaN marker", F, TYP_I32, F64Bits(0xFFF8000000000123), ERR_OK,
          I32(1234567890)},
+        // The classes of the tolerant comparison decide: a signalling NaN is not the quiet marker.
+        {"signalling NaN is no quiet marker", F, TYP_I32, F64Bits(0x7FF0000000000001),
+         ERR_TYPE_NOT_ALLOWED, Untouched(TYP_I32)},
+        {"signalling float NaN is written as NaN", F, TYP_STRING, F32Bits(0x7F800001), ERR_OK,
+         Str(u"Nan")},
         {"store double marker into float", S, TYP_F32, F64(1.1111111e300), ERR_OK,
          F32(1.111111e30f)},
         {"one unit above the store double marker", S, TYP_F32,
