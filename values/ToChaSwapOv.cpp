@@ -205,6 +205,12 @@ ToChaSwapOv::~ToChaSwapOv() {
 Orvel::cErrCodeOv ToChaSwapOv::Open_(std::int32_t& datasetCounter,
                                      ko::xel::StringBase& swapFilePattern,
                                      std::int32_t chunkSetting, std::int64_t& swapFileId) {
+    // The sizes come first: a record that fails below still answers ExtentDistance and
+    // SetLength without dividing by a chunk size of 0.
+    flagChunkSize_ = chunkSetting >= 1 ? (static_cast<std::uint64_t>(chunkSetting) + 7) / 8
+                                       : kDefaultFlagChunkBytes;
+    chunkSize_ = 8 * flagChunkSize_;
+    extent_ = length_ > 0 ? RoundUpToChunks_(length_) : chunkSize_;
     if (swapFolder_.IsEmpty()) {
         return Orvel::ERR_SWAP_FILE;
     }
@@ -214,10 +220,6 @@ Orvel::cErrCodeOv ToChaSwapOv::Open_(std::int32_t& datasetCounter,
     if (!HasDiskSpaceForSwap(length_, 0, valueType_, swapFolder_)) {
         return Orvel::ERR_DISK_SPACE;
     }
-    flagChunkSize_ = chunkSetting >= 1 ? (static_cast<std::uint64_t>(chunkSetting) + 7) / 8
-                                       : kDefaultFlagChunkBytes;
-    chunkSize_ = 8 * flagChunkSize_;
-    extent_ = length_ > 0 ? RoundUpToChunks_(length_) : chunkSize_;
 
     if (swapFileId == -1 && !MakeSwapFile(swapFolder_, swapFilePattern, swapFileId)) {
         return Orvel::ERR_SWAP_FILE;
@@ -239,6 +241,9 @@ Orvel::cErrCodeOv ToChaSwapOv::Open_(std::int32_t& datasetCounter,
     char name[32];
     std::snprintf(name, sizeof name, "/cha%6.6d", datasetCounter);
     d.values.Reset(MakeDataset(swapFileId, name, valueType, valueSpace.Get(), chunkSize_));
+    if (!d.values.Valid()) {
+        return Orvel::ERR_SWAP_FILE; // no flag dataset without its values
+    }
     std::snprintf(name, sizeof name, "/bit%6.6d", datasetCounter);
     d.flags.Reset(MakeDataset(swapFileId, name, H5T_STD_I8LE, flagSpace.Get(), flagChunkSize_));
     return d.Ready() ? Orvel::ERR_OK : Orvel::ERR_SWAP_FILE;

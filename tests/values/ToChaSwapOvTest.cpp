@@ -388,6 +388,7 @@ TEST_F(SwapRecordTest, FailuresBeforeTheDatasetsExist) {
         double value = 0;
         EXPECT_EQ(record.GetDouble(0, value), Orvel::ERR_SWAP_FILE);
         EXPECT_EQ(record.SetLength(20000, false), Orvel::ERR_DISK_SPACE); // no folder, no disk
+        EXPECT_EQ(record.ExtentDistance(5000), 4096u); // room for one chunk, 5000 need two
     }
     {
         SCOPED_TRACE("missing folder"); // with disk room, or the disk check answers first
@@ -407,6 +408,9 @@ TEST_F(SwapRecordTest, FailuresBeforeTheDatasetsExist) {
         EXPECT_EQ(result, Orvel::ERR_DISK_SPACE);
         EXPECT_EQ(disk.Asked(), folder_);
         EXPECT_EQ(fileId_, -1);
+        // Without datasets, growth has nothing to grow once the disk has room.
+        mivosr_test::FixedDiskSpace plenty(std::uint64_t(1) << 40);
+        EXPECT_EQ(record->SetLength(5000, false), Orvel::ERR_SWAP_FILE);
     }
     {
         SCOPED_TRACE("negative length");
@@ -416,6 +420,16 @@ TEST_F(SwapRecordTest, FailuresBeforeTheDatasetsExist) {
     }
     EXPECT_EQ(counter_, 0);
     EXPECT_TRUE(fs::is_empty(folder_ + "journal"));
+}
+
+TEST_F(SwapRecordTest, ValueDatasetHdf5RefusesLeavesNoFlagDatasetBehind) {
+    // 600,000,000 doubles a chunk are 4.8 GB; HDF5 takes chunks below 4 GiB only.
+    cErrCodeOv result = Orvel::ERR_OK;
+    auto record = MakeRecord(10, Orvel::TYP_F64, 600000000, result);
+    EXPECT_EQ(result, Orvel::ERR_SWAP_FILE);
+    EXPECT_EQ(counter_, 1);
+    EXPECT_LE(H5Lexists(fileId_, "/cha000001", H5P_DEFAULT), 0);
+    EXPECT_LE(H5Lexists(fileId_, "/bit000001", H5P_DEFAULT), 0);
 }
 
 TEST_F(SwapRecordTest, GrowthNeedsDiskRoom) {
