@@ -2,12 +2,12 @@
 // the same settings (root locale, secondary strength), measured in the same run. The counter
 // "ratio" is the time of CompareNoCase divided by the time of ucol_strcoll; near 1 means the
 // layer adds no allocation or conversion per call.
+#include "bench/BaselineRatio.h"
 #include "foundation/osdep/CompareNoCase.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucol.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -51,16 +51,6 @@ NamePairs MakeNamePairs() {
     return pairs;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template <class Compare>
-Clock::duration TimePairs(const NamePairs& pairs, Compare compare, std::int64_t& sum) {
-    const auto start = Clock::now();
-    for (int i = 0; i < kPairs; ++i)
-        sum += compare(pairs.first[i], pairs.second[i]);
-    return Clock::now() - start;
-}
-
 // terminated: the forms of NUL-terminated strings (length -1 for ICU), else the range forms.
 void RunAgainstUcolStrcoll(benchmark::State& state, bool terminated) {
     const NamePairs pairs = MakeNamePairs();
@@ -84,17 +74,16 @@ void RunAgainstUcolStrcoll(benchmark::State& state, bool terminated) {
                                                           b.data() + b.size());
     };
 
-    Clock::duration directTime{};
-    Clock::duration layerTime{};
-    for (auto _ : state) {
-        std::int64_t sum = 0;
-        directTime += TimePairs(pairs, direct, sum);
-        layerTime += TimePairs(pairs, layer, sum);
-        benchmark::DoNotOptimize(sum);
-    }
+    std::int64_t sum = 0;
+    auto run = [&](auto compare) {
+        return [&pairs, &sum, compare] {
+            for (int i = 0; i < kPairs; ++i)
+                sum += compare(pairs.first[i], pairs.second[i]);
+        };
+    };
+    bench::CompareWithBaseline(state, run(layer), run(direct));
+    benchmark::DoNotOptimize(sum);
     ucol_close(collator);
-    state.counters["ratio"] = std::chrono::duration<double>(layerTime).count() /
-                              std::chrono::duration<double>(directTime).count();
     state.SetItemsProcessed(state.iterations() * kPairs);
 }
 

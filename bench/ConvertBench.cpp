@@ -4,12 +4,12 @@
 //   LongToDouble: 10^7 32-bit integers into doubles, against a loop of casts.
 //   DoubleToString: 10^7 doubles into texts with "%g", against snprintf into a char buffer.
 // The converter carries the markers a store sets, so every value is tested against them.
+#include "bench/BaselineRatio.h"
 #include "foundation/StringBase.h"
 #include "values/ToConvertOv.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -17,30 +17,15 @@
 namespace {
 
 using namespace Orvel;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kValues = 10000000;
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-// Times ours and theirs alternately in every iteration and reports their ratio.
-template <class Ours, class Theirs>
-void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
-    Clock::duration oursTime{};
-    Clock::duration theirsTime{};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        theirs();
-        theirsTime += Clock::now() - start;
-        start = Clock::now();
-        ours();
-        oursTime += Clock::now() - start;
-    }
-    state.counters["ratio"] = Seconds(oursTime) / Seconds(theirsTime);
+// The ratio, and the converter's time per value.
+template <class Ours, class Baseline>
+void Compare(benchmark::State& state, Ours ours, Baseline baseline) {
+    const bench::BaselineRatio ratio = bench::CompareWithBaseline(state, ours, baseline);
     state.counters["ns_per_value"] =
-        1e9 * Seconds(oursTime) / (static_cast<double>(state.iterations()) * kValues);
+        1e9 * ratio.OursSeconds() / (static_cast<double>(state.iterations()) * kValues);
 }
 
 const ToConvertOv& StoreConverter() {

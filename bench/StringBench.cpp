@@ -4,43 +4,22 @@
 //   FindString: a 16-unit pattern that first occurs at the end of a 10^6-unit text whose
 //   units repeat the pattern's first unit often, so both scans stop at every candidate.
 //   FindUnit: one unit that occurs only at the end of a 10^6-unit text.
+#include "bench/BaselineRatio.h"
 #include "foundation/StringBase.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace {
 
 using ko::xel::StringBase;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kUnits = 1000000;
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-// Times ours and theirs alternately in every iteration and reports their ratio.
-template <class Ours, class Theirs>
-void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
-    Clock::duration oursTime{};
-    Clock::duration theirsTime{};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        theirs();
-        theirsTime += Clock::now() - start;
-        start = Clock::now();
-        ours();
-        oursTime += Clock::now() - start;
-    }
-    state.counters["ratio"] = Seconds(oursTime) / Seconds(theirsTime);
-}
-
 void BM_AppendOneAtATime(benchmark::State& state) {
-    Compare(
+    bench::CompareWithBaseline(
         state,
         [] {
             StringBase s;
@@ -70,7 +49,7 @@ void BM_FindString(benchmark::State& state) {
     const std::u16string pattern = u"abababababababaz";
     const StringBase ourText(text.data(), static_cast<std::uint32_t>(text.size()));
     const StringBase ourPattern(pattern.data(), static_cast<std::uint32_t>(pattern.size()));
-    Compare(
+    bench::CompareWithBaseline(
         state, [&] { benchmark::DoNotOptimize(ourText.Find(ourPattern)); },
         [&] { benchmark::DoNotOptimize(text.find(pattern)); });
 }
@@ -78,7 +57,7 @@ void BM_FindString(benchmark::State& state) {
 void BM_FindUnit(benchmark::State& state) {
     const std::u16string text = HaystackText();
     const StringBase ourText(text.data(), static_cast<std::uint32_t>(text.size()));
-    Compare(
+    bench::CompareWithBaseline(
         state, [&] { benchmark::DoNotOptimize(ourText.Find(u'z')); },
         [&] { benchmark::DoNotOptimize(text.find(u'z')); });
 }

@@ -1,12 +1,12 @@
 // TextToDouble over UTF-16 numbers against the C library's strtod over the same numbers as 8-bit
 // text, measured in the same run; the counter "ratio" is the time of TextToDouble divided by the
 // time of strtod.
+#include "bench/BaselineRatio.h"
 #include "foundation/TextToDouble.h"
 
 #include <benchmark/benchmark.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -46,28 +46,20 @@ Numbers MakeNumbers() {
 
 void BM_TextToDoubleVersusStrtod(benchmark::State& state) {
     const Numbers numbers = MakeNumbers();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration strtodTime{};
-    Clock::duration textToDoubleTime{};
-    for (auto _ : state) {
-        double sum = 0.0;
-        auto start = Clock::now();
-        for (std::size_t offset : numbers.starts) {
-            sum += std::strtod(numbers.narrow.data() + offset, nullptr);
-        }
-        strtodTime += Clock::now() - start;
-        benchmark::DoNotOptimize(sum);
-
-        sum = 0.0;
-        start = Clock::now();
-        for (std::size_t offset : numbers.starts) {
-            sum += TextToDouble(numbers.wide.data() + offset);
-        }
-        textToDoubleTime += Clock::now() - start;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["ratio"] = std::chrono::duration<double>(textToDoubleTime).count() /
-                              std::chrono::duration<double>(strtodTime).count();
+    double sum = 0.0;
+    bench::CompareWithBaseline(
+        state,
+        [&] {
+            for (std::size_t offset : numbers.starts) {
+                sum += TextToDouble(numbers.wide.data() + offset);
+            }
+        },
+        [&] {
+            for (std::size_t offset : numbers.starts) {
+                sum += std::strtod(numbers.narrow.data() + offset, nullptr);
+            }
+        });
+    benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kNumbers);
 }
 
