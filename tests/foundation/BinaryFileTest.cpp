@@ -1,7 +1,7 @@
 #include "foundation/osdep/BinaryFile.h"
 
-#include "TestFolder.h"
 #include "foundation/osdep/OSException.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/osdep/DeleteNumberedFiles.h"
 
-#include "tests/ScratchFolder.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(DeleteNumberedFiles, DeletesOnlyOwnRegularFilesWithExactlyTheDigits) {
-    mivosr_test::ScratchFolder scratch;
-    const std::string& dir = scratch.Path();
+    mivosr_test::TestFolder scratch;
+    const std::string& dir = scratch.Dir();
     const std::string outside = scratch.MakeFolder("outside");
     scratch.WriteFile("outside/target", "kept");
     for (const char* name : {"zpkAB000", "zpkAB001", "zpkAB999", "zpkAB0001", "zpkAB00", "zpkABx01",
@@ -43,16 +43,15 @@ TEST(DeleteNumberedFiles, DeletesOnlyOwnRegularFilesWithExactlyTheDigits) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(fs::exists(fs::symlink_status(dir + e.name)), e.remains);
     }
-    EXPECT_EQ(mivosr_test::ReadFile(outside + "target"), "kept");
+    EXPECT_EQ(mivosr_test::ReadAll(outside + "target"), "kept");
     if (root) {
         EXPECT_TRUE(fs::exists(dir + "zpkAB004"));
     }
 }
 
 TEST(DeleteNumberedFiles, MissingFolderDeletesNothing) {
-    mivosr_test::ScratchFolder scratch;
-    EXPECT_EQ(ko::xel::osdep::DeleteNumberedFiles((scratch.Path() + "none/").c_str(), "zpk", 3),
-              0u);
+    mivosr_test::TestFolder scratch;
+    EXPECT_EQ(ko::xel::osdep::DeleteNumberedFiles((scratch.Dir() + "none/").c_str(), "zpk", 3), 0u);
     EXPECT_EQ(ko::xel::osdep::DeleteNumberedFiles("", "zpk", 3), 0u);
 }
 

@@ -1,6 +1,6 @@
 #include "foundation/osdep/DiskSpace.h"
 
-#include "tests/ScratchFolder.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 namespace {
 
 TEST(DiskSpace, SystemFigureIsTheSpaceLeftToUnprivilegedWriters) {
-    mivosr_test::ScratchFolder scratch;
+    mivosr_test::TestFolder scratch;
     std::uint64_t bytes = 0;
-    ASSERT_TRUE(ko::xel::osdep::FreeDiskBytes(scratch.Path().c_str(), bytes));
+    ASSERT_TRUE(ko::xel::osdep::FreeDiskBytes(scratch.Dir().c_str(), bytes));
     struct statvfs info {};
-    ASSERT_EQ(::statvfs(scratch.Path().c_str(), &info), 0);
+    ASSERT_EQ(::statvfs(scratch.Dir().c_str(), &info), 0);
     // Other writers may change the figure a little between the two queries.
     const double expected = static_cast<double>(info.f_bavail) * static_cast<double>(info.f_frsize);
     EXPECT_NEAR(static_cast<double>(bytes), expected, 64.0 * 1024 * 1024);
@@ -21,9 +21,9 @@ TEST(DiskSpace, SystemFigureIsTheSpaceLeftToUnprivilegedWriters) {
 }
 
 TEST(DiskSpace, MissingFolderCannotBeQueried) {
-    mivosr_test::ScratchFolder scratch;
+    mivosr_test::TestFolder scratch;
     std::uint64_t bytes = 0;
-    EXPECT_FALSE(ko::xel::osdep::FreeDiskBytes((scratch.Path() + "missing/").c_str(), bytes));
+    EXPECT_FALSE(ko::xel::osdep::FreeDiskBytes((scratch.Dir() + "missing/").c_str(), bytes));
     EXPECT_FALSE(ko::xel::osdep::FreeDiskBytes(nullptr, bytes));
 }
 

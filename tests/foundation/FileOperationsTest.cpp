@@ -1,9 +1,9 @@
 // Directory and whole-file operations, each test in its own fresh folder.
 #include "foundation/osdep/path.h"
 
-#include "TestFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/osdep/OSException.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

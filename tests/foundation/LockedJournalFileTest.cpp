@@ -1,6 +1,6 @@
 #include "foundation/osdep/LockedJournalFile.h"
 
-#include "tests/ScratchFolder.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ private:
 };
 
 TEST(LockedJournalFile, WritersShareAndKeepConsumersOut) {
-    mivosr_test::ScratchFolder scratch;
-    const std::string path = scratch.Path() + "journal";
+    mivosr_test::TestFolder scratch;
+    const std::string path = scratch.Dir() + "journal";
     LockedJournalFile writer;
     ASSERT_TRUE(writer.OpenForAppend(path.c_str()));
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
@@ -44,7 +44,7 @@ TEST(LockedJournalFile, WritersShareAndKeepConsumersOut) {
     LockedJournalFile second;
     ASSERT_TRUE(second.OpenForAppend(path.c_str()));
     ASSERT_TRUE(second.Append("two\n", 4));
-    EXPECT_EQ(mivosr_test::ReadFile(path), "one\ntwo\n");
+    EXPECT_EQ(mivosr_test::ReadAll(path), "one\ntwo\n");
 
     LockedJournalFile consumer;
     EXPECT_FALSE(consumer.OpenExclusive(path.c_str()));
@@ -59,8 +59,8 @@ TEST(LockedJournalFile, WritersShareAndKeepConsumersOut) {
 }
 
 TEST(LockedJournalFile, RemovingAtTheEndWaitsForTheLastHolder) {
-    mivosr_test::ScratchFolder scratch;
-    const std::string path = scratch.Path() + "journal";
+    mivosr_test::TestFolder scratch;
+    const std::string path = scratch.Dir() + "journal";
     LockedJournalFile writer;
     ASSERT_TRUE(writer.OpenForAppend(path.c_str()));
     {
@@ -76,34 +76,34 @@ TEST(LockedJournalFile, RemovingAtTheEndWaitsForTheLastHolder) {
 }
 
 TEST(LockedJournalFile, RefusesLinksOtherFileKindsAndMissingFiles) {
-    mivosr_test::ScratchFolder scratch;
+    mivosr_test::TestFolder scratch;
     const std::string target = scratch.WriteFile("target", "precious\n");
-    fs::create_symlink(target, scratch.Path() + "link");
-    fs::create_directory(scratch.Path() + "folder");
-    ASSERT_EQ(::mkfifo((scratch.Path() + "fifo").c_str(), 0600), 0);
+    fs::create_symlink(target, scratch.Dir() + "link");
+    fs::create_directory(scratch.Dir() + "folder");
+    ASSERT_EQ(::mkfifo((scratch.Dir() + "fifo").c_str(), 0600), 0);
     for (const char* name : {"link", "folder", "fifo"}) {
         SCOPED_TRACE(name);
-        const std::string path = scratch.Path() + name;
+        const std::string path = scratch.Dir() + name;
         LockedJournalFile file;
         EXPECT_FALSE(file.OpenForAppend(path.c_str()));
         EXPECT_FALSE(file.OpenExclusive(path.c_str()));
     }
     LockedJournalFile file;
-    EXPECT_FALSE(file.OpenExclusive((scratch.Path() + "missing").c_str()));
-    EXPECT_EQ(mivosr_test::ReadFile(target), "precious\n");
+    EXPECT_FALSE(file.OpenExclusive((scratch.Dir() + "missing").c_str()));
+    EXPECT_EQ(mivosr_test::ReadAll(target), "precious\n");
 }
 
 TEST(LockedJournalFile, RefusesAnotherUsersFile) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a file to another user";
     }
-    mivosr_test::ScratchFolder scratch;
+    mivosr_test::TestFolder scratch;
     const std::string path = scratch.WriteFile("journal", "/x/zpk1%3.3d\n");
     ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
     LockedJournalFile file;
     EXPECT_FALSE(file.OpenForAppend(path.c_str()));
     EXPECT_FALSE(file.OpenExclusive(path.c_str()));
-    EXPECT_EQ(mivosr_test::ReadFile(path), "/x/zpk1%3.3d\n");
+    EXPECT_EQ(mivosr_test::ReadAll(path), "/x/zpk1%3.3d\n");
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "foundation/osdep/MemoryStatus.h"
 
-#include "tests/ScratchFolder.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 using ko::xel::osdep::ProcMemoryStatus;
-using mivosr_test::ScratchFolder;
+using mivosr_test::TestFolder;
 
 namespace {
 
@@ -58,21 +58,21 @@ TEST(MemoryStatus, ReadsMemAvailableCappedByEveryCgroupLevel) {
     };
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchFolder scratch;
+        TestFolder scratch;
         scratch.MakeFolder("proc");
         scratch.MakeFolder("cgroup");
         for (const auto& [name, text] : c.files) {
             scratch.WriteFile(name, text);
         }
-        ProcMemoryStatus status(scratch.Path() + "proc", scratch.Path() + "cgroup");
+        ProcMemoryStatus status(scratch.Dir() + "proc", scratch.Dir() + "cgroup");
         EXPECT_EQ(status.AvailablePhysicalBytes(), c.expected);
     }
 }
 
 TEST(MemoryStatus, MachineFigureIsAboveFourGibibytesWithoutWrapping) {
-    ScratchFolder scratch;
+    TestFolder scratch;
     scratch.WriteFile("proc/meminfo", "MemAvailable: 6291456 kB\n"); // 6 GiB
-    ProcMemoryStatus status(scratch.Path() + "proc", scratch.Path() + "cgroup");
+    ProcMemoryStatus status(scratch.Dir() + "proc", scratch.Dir() + "cgroup");
     EXPECT_EQ(status.AvailablePhysicalBytes(), std::uint64_t(6) << 30);
 }
 

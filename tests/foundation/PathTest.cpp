@@ -1,8 +1,8 @@
 // Path texts: separators, absolute paths, components and normalisation.
 #include "foundation/osdep/path.h"
 
-#include "TestFolder.h"
 #include "foundation/Exception.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

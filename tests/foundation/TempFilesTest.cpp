@@ -1,8 +1,8 @@
 #include "foundation/osdep/TempFiles.h"
 
-#include "TestFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/osdep/OSException.h"
+#include "tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

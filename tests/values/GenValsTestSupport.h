@@ -14,16 +14,15 @@
 // Every value type that typed value arrays hold.
 inline const std::vector<Orvel::cValTypOv>& ElementTypes() {
     static const std::vector<Orvel::cValTypOv> types = {
-        Orvel::TYP_U8,   Orvel::TYP_I16, Orvel::TYP_I32, Orvel::TYP_I64, Orvel::TYP_F32,
-        Orvel::TYP_F64,  Orvel::TYP_TIME, Orvel::TYP_STRING, Orvel::TYP_REF, Orvel::TYP_U64,
-        Orvel::TYP_U32,  Orvel::TYP_U16, Orvel::TYP_I8};
+        Orvel::TYP_U8,  Orvel::TYP_I16,  Orvel::TYP_I32,    Orvel::TYP_I64, Orvel::TYP_F32,
+        Orvel::TYP_F64, Orvel::TYP_TIME, Orvel::TYP_STRING, Orvel::TYP_REF, Orvel::TYP_U64,
+        Orvel::TYP_U32, Orvel::TYP_U16,  Orvel::TYP_I8};
     return types;
 }
 
 // Handles the reference samples point to; nothing counts their references.
 inline FakePluginInstance& SampleHandle(int i) {
-    static FakePluginInstance handles[3] = {
-        {1, u"Measurement"}, {2, u"Measurement"}, {3, u"Test"}};
+    static FakePluginInstance handles[3] = {{1, u"Measurement"}, {2, u"Measurement"}, {3, u"Test"}};
     return handles[i];
 }
 

@@ -9,10 +9,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-using mivosr_test::ReadFile;
-using mivosr_test::ScratchFolder;
+using mivosr_test::ReadAll;
+using mivosr_test::TestFolder;
+using mivosr_test::Utf16;
 using mivosr_test::Utf8;
-using mivosr_test::Wide;
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 class SwapJournalTest : public ::testing::Test {
 protected:
     SwapJournalTest() : journalFolder_(scratch_.MakeFolder("journal")) {
-        SetSwapJournalFolder(Wide(journalFolder_));
+        SetSwapJournalFolder(Utf16(journalFolder_));
     }
     ~SwapJournalTest() override { SetSwapJournalFolder(ko::xel::StringBase()); }
 
@@ -29,14 +29,14 @@ protected:
 
     bool Exists(const std::string& path) const { return fs::exists(fs::symlink_status(path)); }
 
-    ScratchFolder scratch_;
+    TestFolder scratch_;
     std::string journalFolder_;
 };
 
 TEST_F(SwapJournalTest, SwapFileBaseIsAFreshNameInTheFolderWithTheMemberPlaceholder) {
     const std::string folder = scratch_.MakeFolder("swap dir");
-    const std::string first = Utf8(MakeSwapFileBase(Wide(folder)));
-    const std::string second = Utf8(MakeSwapFileBase(Wide(folder)));
+    const std::string first = Utf8(MakeSwapFileBase(Utf16(folder)));
+    const std::string second = Utf8(MakeSwapFileBase(Utf16(folder)));
     for (const std::string& pattern : {first, second}) {
         SCOPED_TRACE(pattern);
         ASSERT_EQ(pattern.rfind(folder + "zpk", 0), 0u);
@@ -45,17 +45,17 @@ TEST_F(SwapJournalTest, SwapFileBaseIsAFreshNameInTheFolderWithTheMemberPlacehol
     }
     EXPECT_NE(first, second);
     EXPECT_TRUE(fs::is_empty(folder)); // the temporary file is gone again
-    EXPECT_TRUE(MakeSwapFileBase(Wide(folder + "missing/")).IsEmpty());
+    EXPECT_TRUE(MakeSwapFileBase(Utf16(folder + "missing/")).IsEmpty());
     EXPECT_TRUE(MakeSwapFileBase(ko::xel::StringBase()).IsEmpty());
 }
 
 TEST_F(SwapJournalTest, AppendedPatternsAreLinesOfAJournalHeldUnderASharedLock) {
-    const std::string first = scratch_.Path() + "caf\xC3\xA9/zpkAAAAAA%3.3d";
-    const std::string second = scratch_.Path() + "x/zpkBBBBBB%3.3d";
-    AppendToSwapJournal(Wide(first));
-    AppendToSwapJournal(Wide(second));
-    AppendToSwapJournal(Wide("/x/line\nbreak%3.3d")); // would split into two lines: refused
-    EXPECT_EQ(ReadFile(JournalPath()), first + "\n" + second + "\n");
+    const std::string first = scratch_.Dir() + "caf\xC3\xA9/zpkAAAAAA%3.3d";
+    const std::string second = scratch_.Dir() + "x/zpkBBBBBB%3.3d";
+    AppendToSwapJournal(Utf16(first));
+    AppendToSwapJournal(Utf16(second));
+    AppendToSwapJournal(Utf16("/x/line\nbreak%3.3d")); // would split into two lines: refused
+    EXPECT_EQ(ReadAll(JournalPath()), first + "\n" + second + "\n");
     EXPECT_EQ(fs::status(JournalPath()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
@@ -80,12 +80,12 @@ TEST_F(SwapJournalTest, DeleteSwapFilesTakesOnlyTheMembersOfThePattern) {
     }
     scratch_.WriteFile("000", "x");
 
-    DeleteSwapFiles(Wide(folder + "zpkAB%3.3d.h5"));  // not ending in the placeholder
-    DeleteSwapFiles(Wide(scratch_.Path() + "%3.3d")); // no name before it
+    DeleteSwapFiles(Utf16(folder + "zpkAB%3.3d.h5")); // not ending in the placeholder
+    DeleteSwapFiles(Utf16(scratch_.Dir() + "%3.3d")); // no name before it
     EXPECT_TRUE(Exists(folder + "zpkAB000"));
-    EXPECT_TRUE(Exists(scratch_.Path() + "000"));
+    EXPECT_TRUE(Exists(scratch_.Dir() + "000"));
 
-    DeleteSwapFiles(Wide(folder + "zpkAB%3.3d"));
+    DeleteSwapFiles(Utf16(folder + "zpkAB%3.3d"));
     EXPECT_FALSE(Exists(folder + "zpkAB000"));
     EXPECT_FALSE(Exists(folder + "zpkAB001"));
     EXPECT_TRUE(Exists(folder + "zpkAB0001"));
@@ -101,8 +101,8 @@ TEST_F(SwapJournalTest, CleanupDeletesExactlyTheFilesOfADeadProcesssJournal) {
                              "zpkdead03000", "zpkLIVE00000", "unrelated"}) {
         scratch_.WriteFile(std::string("swap/") + name, "x");
     }
-    scratch_.WriteFile(longFolder.substr(scratch_.Path().size()) + "zpkLONG00000", "x");
-    scratch_.WriteFile(journalFolder_.substr(scratch_.Path().size()) + "hdf5file.nam",
+    scratch_.WriteFile(longFolder.substr(scratch_.Dir().size()) + "zpkLONG00000", "x");
+    scratch_.WriteFile(journalFolder_.substr(scratch_.Dir().size()) + "hdf5file.nam",
                        folder + "zpkDEAD01%3.3d\n" + folder + "zpkDEAD01%3.3d\r\n\n\n" + folder +
                            "zpkDEAD02%3.3d\n" + folder + "zpkDEAD03%3.3d\n" + longFolder +
                            "zpkLONG00%3.3d\n" + "not a pattern\n" + folder + "zpkDEAD09%3.3d");
@@ -136,7 +136,7 @@ TEST_F(SwapJournalTest, CleanupLeavesAJournalALiveProcessHolds) {
     ASSERT_EQ(::flock(fd, LOCK_SH), 0);
     CleanupStaleSwapFiles();
     EXPECT_TRUE(Exists(folder + "zpkLIVE01000"));
-    EXPECT_EQ(ReadFile(journal), folder + "zpkLIVE01%3.3d\n");
+    EXPECT_EQ(ReadAll(journal), folder + "zpkLIVE01%3.3d\n");
     ::close(fd);
 
     CleanupStaleSwapFiles(); // the process has ended now

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using mivosr_test::FixedDiskSpace;
-using mivosr_test::Wide;
+using mivosr_test::Utf16;
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(ShouldSwapChannel, AutomaticModeWeighsGrowthAgainstAvailableMemory) {
 }
 
 TEST(HasDiskSpaceForSwap, NeedsTheBytesAMarginAndAReserve) {
-    const ko::xel::StringBase folder = Wide("/tmp/caf\xC3\xA9/");
+    const ko::xel::StringBase folder = Utf16("/tmp/caf\xC3\xA9/");
     const struct {
         const char* name;
         std::int32_t newCount;
@@ -122,9 +122,9 @@ TEST(HasDiskSpaceForSwap, NeedsTheBytesAMarginAndAReserve) {
 }
 
 TEST(HasDiskSpaceForSwap, AsksTheRealFileSystem) {
-    mivosr_test::ScratchFolder scratch;
-    EXPECT_TRUE(HasDiskSpaceForSwap(1000, 0, Orvel::TYP_F64, Wide(scratch.Path())));
-    EXPECT_FALSE(HasDiskSpaceForSwap(1000, 0, Orvel::TYP_F64, Wide(scratch.Path() + "none/")));
+    mivosr_test::TestFolder scratch;
+    EXPECT_TRUE(HasDiskSpaceForSwap(1000, 0, Orvel::TYP_F64, Utf16(scratch.Dir())));
+    EXPECT_FALSE(HasDiskSpaceForSwap(1000, 0, Orvel::TYP_F64, Utf16(scratch.Dir() + "none/")));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "foundation/StringBase.h"
 #include "foundation/osdep/DiskSpace.h"
 #include "foundation/osdep/NativePath.h"
-#include "tests/ScratchFolder.h"
+#include "tests/TestFolder.h"
 #include "values/SwapFiles.h"
 #include "values/ToChaSwapOv.h"
 
@@ -16,7 +16,7 @@
 
 namespace mivosr_test {
 
-inline ko::xel::StringBase Wide(const std::string& utf8) {
+inline ko::xel::StringBase Utf16(const std::string& utf8) {
     return ko::xel::osdep::PathFromNative(utf8.data(), utf8.size());
 }
 
@@ -50,8 +50,8 @@ private:
 // a fresh folder; the journal is kept in that folder too, away from the user's real one.
 class SwapStoreTest : public ::testing::Test {
 protected:
-    SwapStoreTest() : folder_(scratch_.Path()) {
-        SetSwapJournalFolder(Wide(scratch_.MakeFolder("journal")));
+    SwapStoreTest() : folder_(scratch_.Dir()) {
+        SetSwapJournalFolder(Utf16(scratch_.MakeFolder("journal")));
     }
     ~SwapStoreTest() override {
         ToChaSwapOv::CloseSwapFile(fileId_);
@@ -60,7 +60,7 @@ protected:
 
     std::unique_ptr<ToChaSwapOv> MakeRecord(std::int32_t length, Orvel::cValTypOv type,
                                             std::int32_t chunkSetting, Orvel::cErrCodeOv& result) {
-        return std::make_unique<ToChaSwapOv>(counter_, pattern_, length, type, Wide(folder_),
+        return std::make_unique<ToChaSwapOv>(counter_, pattern_, length, type, Utf16(folder_),
                                              chunkSetting, fileId_, result);
     }
 
@@ -79,7 +79,7 @@ protected:
         return pattern.substr(0, pattern.size() - 5) + "000";
     }
 
-    ScratchFolder scratch_;
+    TestFolder scratch_;
     std::string folder_; // UTF-8, ending in "/"
     std::int32_t counter_ = 0;
     ko::xel::StringBase pattern_;

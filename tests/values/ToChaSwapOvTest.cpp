@@ -13,8 +13,8 @@
 #include <vector>
 
 using mivosr_test::SwapStoreTest;
+using mivosr_test::Utf16;
 using mivosr_test::Utf8;
-using mivosr_test::Wide;
 using Orvel::cErrCodeOv;
 namespace fs = std::filesystem;
 
@@ -132,7 +132,7 @@ TEST_F(SwapRecordTest, DatasetsFollowTheValueTypeAndChunkSetting) {
     EXPECT_EQ(pattern.size(), folder_.size() + 3 + 6 + 5);
     EXPECT_TRUE(pattern.ends_with("%3.3d"));
     EXPECT_TRUE(fs::is_regular_file(FirstMember()));
-    EXPECT_EQ(mivosr_test::ReadFile(folder_ + "journal/hdf5file.nam"), pattern + "\n");
+    EXPECT_EQ(mivosr_test::ReadAll(folder_ + "journal/hdf5file.nam"), pattern + "\n");
 }
 
 TEST_F(SwapRecordTest, HeaderAsH5dumpShowsIt) {
@@ -394,8 +394,8 @@ TEST_F(SwapRecordTest, FailuresBeforeTheDatasetsExist) {
         SCOPED_TRACE("missing folder"); // with disk room, or the disk check answers first
         mivosr_test::FixedDiskSpace disk(std::uint64_t(1) << 40);
         cErrCodeOv result = Orvel::ERR_OK;
-        ToChaSwapOv record(counter_, pattern_, 10, Orvel::TYP_F64, Wide(folder_ + "missing/"), 4096,
-                           fileId_, result);
+        ToChaSwapOv record(counter_, pattern_, 10, Orvel::TYP_F64, Utf16(folder_ + "missing/"),
+                           4096, fileId_, result);
         EXPECT_EQ(result, Orvel::ERR_SWAP_FILE);
         EXPECT_TRUE(pattern_.IsEmpty());
         EXPECT_EQ(fileId_, -1);
@@ -518,7 +518,7 @@ TEST_F(SwapRecordTest, FolderWithPercentSignsAndSpacesNamesItsOwnFiles) {
         ASSERT_EQ(record->GetDouble(i, value), Orvel::ERR_OK);
         EXPECT_EQ(value, i * 2.0);
     }
-    EXPECT_EQ(mivosr_test::ReadFile(scratch_.Path() + "journal/hdf5file.nam"), pattern + "\n");
+    EXPECT_EQ(mivosr_test::ReadAll(scratch_.Dir() + "journal/hdf5file.nam"), pattern + "\n");
     record.reset();
     ToChaSwapOv::CloseSwapFile(fileId_);
     EXPECT_EQ(fileId_, -1);
@@ -528,15 +528,15 @@ TEST_F(SwapRecordTest, FolderWithPercentSignsAndSpacesNamesItsOwnFiles) {
 
 TEST_F(SwapRecordTest, CreatingASwapFileNeverTruncatesAnExistingOne) {
     const std::string live = scratch_.WriteFile("zpkLIVE01000", "live swap data");
-    EXPECT_EQ(ToChaSwapOv::CreateSwapFile(Wide(folder_ + "zpkLIVE01%3.3d")), -1);
-    EXPECT_EQ(mivosr_test::ReadFile(live), "live swap data");
+    EXPECT_EQ(ToChaSwapOv::CreateSwapFile(Utf16(folder_ + "zpkLIVE01%3.3d")), -1);
+    EXPECT_EQ(mivosr_test::ReadAll(live), "live swap data");
 
-    std::int64_t fresh = ToChaSwapOv::CreateSwapFile(Wide(folder_ + "zpkNEW%3.3d"));
+    std::int64_t fresh = ToChaSwapOv::CreateSwapFile(Utf16(folder_ + "zpkNEW%3.3d"));
     EXPECT_GT(fresh, 0);
-    EXPECT_EQ(ToChaSwapOv::CreateSwapFile(Wide(folder_ + "zpkNEW%3.3d")), -1);
+    EXPECT_EQ(ToChaSwapOv::CreateSwapFile(Utf16(folder_ + "zpkNEW%3.3d")), -1);
     ToChaSwapOv::CloseSwapFile(fresh);
     EXPECT_EQ(fresh, -1);
-    EXPECT_EQ(ToChaSwapOv::CreateSwapFile(Wide(folder_ + "zpkNOPLACEHOLDER")), -1);
+    EXPECT_EQ(ToChaSwapOv::CreateSwapFile(Utf16(folder_ + "zpkNOPLACEHOLDER")), -1);
 }
 
 } // namespace

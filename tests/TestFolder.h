@@ -64,6 +64,20 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
+    // The folder's path as text ending in "/", for building paths by appending names.
+    std::string Dir() const { return path_.string() + "/"; }
+    // Makes the folder name (UTF-8, may be nested) inside and answers its path ending in "/".
+    std::string MakeFolder(const std::string& name) const {
+        std::filesystem::create_directories(path_ / name);
+        return (path_ / name).string() + "/";
+    }
+    // Writes bytes into the file name inside, making its folders, and answers its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
+        WriteAll(file, bytes);
+        return file.string();
+    }
     // The folder, or a path below it, as the library's text.
     ko::xel::StringBase Text(const std::string& relative = "") const {
         return Wide(relative.empty() ? path_.string() : (path_ / relative).string());
