@@ -9,6 +9,8 @@
 #include <unicode/uloc.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -114,14 +116,18 @@ template <class Unit> std::size_t TextLength(const Unit* text) noexcept {
     return text ? std::char_traits<Unit>::length(text) : 0;
 }
 
-// Code-unit order as the range form of Compare defines it; Unit is unsigned for bytes.
+// Code-unit order as the range form of Compare defines it; Unit is unsigned for bytes. When one
+// text is a prefix of the other, the difference of the lengths decides (kept within int).
 template <class Unit>
 int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount) noexcept {
     const std::size_t n = aCount < bCount ? aCount : bCount;
     for (std::size_t i = 0; i < n; ++i)
         if (a[i] != b[i])
             return static_cast<int>(a[i]) - static_cast<int>(b[i]);
-    return aCount == bCount ? 0 : (aCount < bCount ? -1 : 1);
+    constexpr std::size_t kMaxDifference = INT_MAX;
+    if (aCount >= bCount)
+        return static_cast<int>(std::min(aCount - bCount, kMaxDifference));
+    return -static_cast<int>(std::min(bCount - aCount, kMaxDifference));
 }
 
 int Sign(int value) noexcept {

@@ -19,7 +19,8 @@ MIVOSR_API int CompareNoCase(const char16_t* first1, const char16_t* last1, cons
 // Code-unit order of terminated strings: -1, 0 or 1. Null counts as empty.
 MIVOSR_API int Compare(const char16_t* a, const char16_t* b) noexcept;
 // Code-unit order of ranges: the first differing unit decides (negative when the first range's
-// unit is smaller); when one range is a prefix of the other, the shorter is less.
+// unit is smaller); when one range is a prefix of the other, the answer is the difference of the
+// lengths, so the shorter is less.
 MIVOSR_API int Compare(const char16_t* first1, const char16_t* last1, const char16_t* first2,
                        const char16_t* last2) noexcept;
 

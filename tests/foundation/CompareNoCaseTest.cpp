@@ -176,6 +176,28 @@ TEST(Compare, OrdersByCodeUnits) {
     }
 }
 
+TEST(Compare, RangeWithPrefixAnswersTheDifferenceOfLengths) {
+    struct Case {
+        std::string a;
+        std::string b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"ab", "abcde", -3}, {"abcde", "ab", 3}, {"", "abcd", -4}, {"abc", "", 3}, {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        const std::u16string a(c.a.begin(), c.a.end());
+        const std::u16string b(c.b.begin(), c.b.end());
+        EXPECT_EQ(osdep::Compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size()),
+                  c.expected);
+        EXPECT_EQ(osdep::Compare(c.a.data(), c.a.data() + c.a.size(), c.b.data(),
+                                 c.b.data() + c.b.size()),
+                  c.expected);
+        EXPECT_EQ(osdep::Compare(a.c_str(), b.c_str()), (c.expected > 0) - (c.expected < 0));
+    }
+}
+
 TEST(Compare, NarrowBytesAreUnsignedAndNullIsEmpty) {
     EXPECT_EQ(osdep::Compare("\xE9", "z"), 1);
     EXPECT_GT(osdep::Compare("\xE9", "\xE9" + 1, "z", "z" + 1), 0);
