@@ -210,6 +210,23 @@ TEST_F(AnsiCodePageTest, IsWindows1252UntilSet) {
     EXPECT_EQ(Widen("\xA4", ""), u"\u00A4");
 }
 
+TEST_F(AnsiCodePageTest, AsciiTextFollowsTheCodePageSet) {
+    // Pages that do not map ASCII to itself: plain ASCII text must reach their converter.
+    const RoundTrip cases[] = {
+        {"IBM037", u"Hi!", "\xC8\x89Z"}, // EBCDIC
+        {"UTF-16LE", u"Hi", std::string("H\0i\0", 4)},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        osdep::SetAnsiCodePage(c.codePage);
+        EXPECT_EQ(Narrow(c.wide, ""), c.bytes);
+        EXPECT_EQ(Widen(c.bytes, ""), c.wide);
+    }
+    osdep::SetAnsiCodePage(nullptr);
+    EXPECT_EQ(Narrow(u"Hi!", ""), "Hi!");
+    EXPECT_EQ(Widen("Hi!", ""), u"Hi!");
+}
+
 TEST_F(AnsiCodePageTest, UnknownConverterNameKeepsTheCurrentOne) {
     osdep::SetAnsiCodePage("ISO-8859-15");
     EXPECT_THROW(osdep::SetAnsiCodePage("no-such-code-page"), InvalidLocale);

@@ -115,6 +115,7 @@ TEST_P(CompareNoCaseOrder, IsAStrictWeakOrderIgnoringCase) {
         EXPECT_EQ(CompareNoCaseBothForms(lower, upper), 0);
     EXPECT_EQ(CompareNoCaseBothForms(u"a", u"b"), -1);
     EXPECT_EQ(CompareNoCaseBothForms(u"a", u"B"), -1);
+    EXPECT_EQ(CompareNoCaseBothForms(u"", u"a"), -1);
     EXPECT_EQ(CompareNoCaseBothForms(u"ab", u"a"), 1);
 }
 
