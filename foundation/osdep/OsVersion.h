@@ -1,5 +1,5 @@
-// Which Windows version the system runs on. The comparison of the original design needed one
-// fallback on Windows 2000; on this platform no Windows version runs, so every test answers false.
+// Which Windows version the system runs on, for code that works around one of them. On this
+// platform no Windows version runs, so every test answers false.
 #pragma once
 
 #include "foundation/MivosrApi.h"
