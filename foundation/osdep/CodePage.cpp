@@ -84,12 +84,24 @@ std::bitset<128> AsciiPassingUnchanged(UConverter* converter) noexcept {
     return together ? unchanged : std::bitset<128>();
 }
 
+// Writes the substitution "?" for every character the code page lacks. ICU's own substitution
+// callback drops default-ignorable characters (U+200B, U+FEFF, ...) without a trace instead.
+void SubstituteEveryCharacter(const void*, UConverterFromUnicodeArgs* args, const UChar*,
+                              std::int32_t, UChar32, UConverterCallbackReason reason,
+                              UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR)
+        return; // reset, close or clone: nothing to write
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 // An ICU converter set up as every conversion expects it (substitution "?" both ways); no
 // converter when ICU cannot open the name.
 CodePageConverter OpenConverter(const char* icuName) noexcept {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(icuName, &status);
     ucnv_setSubstString(converter, u"?", 1, &status);
+    ucnv_setFromUCallBack(converter, SubstituteEveryCharacter, nullptr, nullptr, nullptr, &status);
     ucnv_setToUCallBack(converter, SubstituteQuestionMark, nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status)) {
         ucnv_close(converter);

@@ -108,9 +108,15 @@ TEST(CodePage, AsciiAloneConvertsAsInsideOtherText) {
 
 TEST(CodePage, SubstitutesQuestionMarks) {
     const RoundTrip narrowing[] = {
-        {"US-ASCII", u"\u00E9", "?"},  {"US-ASCII", u"caf\u00E9!", "caf?!"}, {"", u"\u3042", "?"},
+        {"US-ASCII", u"\u00E9", "?"},
+        {"US-ASCII", u"caf\u00E9!", "caf?!"},
+        {"", u"\u3042", "?"},
         {"cp932", u"\U0001F600", "?"}, // one mark for a surrogate pair
         {"", u"a\xD800z", "a?z"},      // a lone surrogate
+        // Default-ignorable characters are marked like any other.
+        {"US-ASCII", u"a\u200Bb", "a?b"},
+        {"", u"\uFEFF", "?"},
+        {"cp932", u"\u1160", "?"},
     };
     for (const RoundTrip& c : narrowing) {
         SCOPED_TRACE(testing::Message() << "narrowing " << (&c - narrowing));
