@@ -9,23 +9,14 @@ namespace {
 
 constexpr std::int32_t kMaxStoredDigits = 17;
 
-// Decimal exponents beyond these bounds decide the result on their own (0 or infinity), so the
-// exponent is kept inside them; this keeps every sum below free of overflow.
-constexpr std::int32_t kExponentBound = 1 << 20;
+// Decimal exponents beyond these bounds decide the result on their own (0 or infinity).
 constexpr std::int32_t kSmallestExponent = -340; // N < 10^17, so N x 10^-341 rounds to 0
 constexpr std::int32_t kOverflowExponent = 309;  // N >= 1, so N x 10^309 is infinite
-constexpr std::int32_t kExponentReadLimit = 340; // exponent digits are read while at most this
 
-std::int32_t BoundedSum(std::int32_t a, std::int32_t b) {
-    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-    if (sum > kExponentBound) {
-        return kExponentBound;
-    }
-    if (sum < -kExponentBound) {
-        return -kExponentBound;
-    }
-    return static_cast<std::int32_t>(sum);
-}
+// The digits' own scale counts positions of the text exactly, so it stays far below this; an
+// exponent written larger saturates here and still decides the result the same way. Sums of the
+// two fit 64 bits.
+constexpr std::int64_t kExponentSaturation = 100000000000000000; // 10^17
 
 template <typename Unit> bool IsBlank(Unit c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -53,7 +44,7 @@ template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool
 
     std::uint8_t digits[kMaxStoredDigits];
     std::int32_t count = 0;
-    std::int32_t exponent = 0;
+    std::int64_t exponent = 0;
     bool afterPoint = startAfterPoint;
     bool digitRead = startAfterPoint;
     for (;; ++p) {
@@ -64,15 +55,15 @@ template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool
             if (count < kMaxStoredDigits && (count > 0 || value != 0)) {
                 digits[count++] = value;
                 if (afterPoint) {
-                    exponent = BoundedSum(exponent, -1);
+                    --exponent;
                 }
             } else if (count == 0) {
                 // A leading zero is not stored, but after the point it still takes a position.
                 if (afterPoint) {
-                    exponent = BoundedSum(exponent, -1);
+                    --exponent;
                 }
             } else if (!afterPoint) {
-                exponent = BoundedSum(exponent, 1);
+                ++exponent;
             }
         } else if (c == '.' && !afterPoint) {
             afterPoint = true;
@@ -93,13 +84,14 @@ template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool
             negativeExponent = peek() == '-';
             ++p;
         }
-        std::int32_t value = 0;
-        while (value <= kExponentReadLimit && IsDigit(peek())) {
-            value = value * 10 + (peek() - '0');
-            ++p;
+        // Every exponent digit is read: a long run of zeros in the digits may offset a large
+        // exponent.
+        std::int64_t value = 0;
+        for (; IsDigit(peek()); ++p) {
+            value = std::min(kExponentSaturation, value * 10 + (peek() - '0'));
         }
         // Without digits value stays 0: the exponent part is ignored.
-        exponent = BoundedSum(exponent, negativeExponent ? -value : value);
+        exponent += negativeExponent ? -value : value;
     }
 
     double magnitude;
@@ -108,7 +100,7 @@ template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool
     } else if (exponent >= kOverflowExponent) {
         magnitude = std::numeric_limits<double>::infinity();
     } else {
-        magnitude = DecimalToDouble(digits, count, exponent);
+        magnitude = DecimalToDouble(digits, count, static_cast<std::int32_t>(exponent));
     }
     return negative ? -magnitude : magnitude;
 }

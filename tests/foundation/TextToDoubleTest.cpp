@@ -32,7 +32,7 @@ std::u16string Widen(const std::string& text) {
 }
 
 struct TextCase {
-    const char* text;
+    std::string text;
     double expected;
 };
 
@@ -70,10 +70,15 @@ TEST(TextToDouble, ReadsTheGrammarInBothWidths) {
         // A far exponent is added to the digits' own scale, not put in its place.
         {"100000000000000000000e-341", 1e-321},
         {"0.00000000000000000001e320", 1e300},
+        // Long runs of zeros offset exponents of any length.
+        {"0." + std::string(5000, '0') + "1e5001", 1.0},
+        {"1" + std::string(5000, '0') + "e-5000", 1.0},
+        {"1e99999999999999999999999", kInf},
+        {"1e-99999999999999999999999", 0.0},
     };
     for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_TRUE(SameBits(c.expected, TextToDouble(c.text)));
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_TRUE(SameBits(c.expected, TextToDouble(c.text.c_str())));
         EXPECT_TRUE(SameBits(c.expected, TextToDouble(Widen(c.text).c_str())));
     }
 }
