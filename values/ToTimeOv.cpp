@@ -218,11 +218,11 @@ void ToTimeOv::SetDayCount(double days) noexcept {
     if (!(std::fabs(days) <= 0x1p31)) {
         return; // NaN, or years the calendar fields cannot hold
     }
-    // Half a second, away from zero, so that truncating to seconds rounds to the nearest.
-    constexpr double HalfSecond = 5.787037037037037e-6;
-    const double rounded = days + (days < 0 ? -HalfSecond : HalfSecond);
-    const double wholeDays = std::trunc(rounded);
-    const auto secondOfDay = static_cast<std::int32_t>(std::fabs(rounded - wholeDays) * 86400.0);
+    // The time of day counts forward from midnight also below day 0, so it is rounded by itself:
+    // rounding the day count as a whole would move a time just before midnight of a negative day
+    // into the day before. A time of day rounded up to 86400 s carries into the next day.
+    const double wholeDays = std::trunc(days);
+    const auto secondOfDay = static_cast<std::int32_t>(std::fabs(days - wholeDays) * 86400.0 + 0.5);
     const Date date =
         SplitDays(static_cast<std::int64_t>(wholeDays) + DayCountZeroGregorianDays, true);
     SetSecondsAndFraction_(ComposeCalendarSeconds(static_cast<std::int32_t>(date.year), date.month,
