@@ -2,6 +2,7 @@
 
 #include "foundation/TextToDouble.h"
 #include "foundation/TimeFormat.h"
+#include "values/AsciiUnits.h"
 #include "values/ClassifyFloat.h"
 #include "values/IEnumOv.h"
 #include "values/RealsNearlyEqual.h"
@@ -264,20 +265,6 @@ int FormatRealInCLocale(char* buffer, std::size_t size, const char* format, doub
     return written;
 }
 
-// A short ASCII text (at most 32 characters) as UTF-16: appended, or replacing the string (which
-// keeps its buffer when the text fits).
-template <bool Replace> void PutAscii(ko::xel::StringBase& out, const char* text, int count) {
-    char16_t units[32];
-    for (int i = 0; i < count; ++i) {
-        units[i] = static_cast<unsigned char>(text[i]);
-    }
-    if constexpr (Replace) {
-        out.Assign(units, static_cast<std::uint32_t>(count));
-    } else {
-        out.Append(units, static_cast<std::uint32_t>(count));
-    }
-}
-
 template <class Integer> void WriteInteger(ko::xel::StringBase& out, Integer value) {
     char digits[32];
     int count;
@@ -290,7 +277,8 @@ template <class Integer> void WriteInteger(ko::xel::StringBase& out, Integer val
     } else {
         count = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
     }
-    PutAscii<true>(out, digits, count);
+    const AsciiUnits units(digits, count);
+    out.Assign(units.Data(), units.Count());
 }
 
 bool IsOneOf(char16_t unit, const char* set) {
@@ -1167,7 +1155,8 @@ ko::xel::StringBase ToConvertOv::FormatTimeByPattern(const ToTimeOv& time,
             text.Append(units[i]);
             break;
         }
-        PutAscii<false>(text, field, count);
+        const AsciiUnits fieldUnits(field, count);
+        text.Append(fieldUnits.Data(), fieldUnits.Count());
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "values/ToIntMsgOv.h"
 
+#include "values/AsciiUnits.h"
+
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -107,11 +109,8 @@ ToIntMsgOv& ToIntMsgOv::AppendUnsigned_(std::uint64_t value) {
 }
 
 ToIntMsgOv& ToIntMsgOv::AppendAscii_(const char* digits, int count) {
-    char16_t units[kNumberBufferSize];
-    for (int i = 0; i < count; ++i) {
-        units[i] = static_cast<unsigned char>(digits[i]);
-    }
-    message_.Append(units, static_cast<std::uint32_t>(count));
+    const AsciiUnits units(digits, count);
+    message_.Append(units.Data(), units.Count());
     return *this;
 }
 
