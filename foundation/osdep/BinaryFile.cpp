@@ -56,7 +56,8 @@ void BinaryFile::Open(const StringBase& path, std::uint32_t flags) {
     OpenAt_(AT_FDCWD, NativePath(path).CStr(), flags);
 }
 
-void BinaryFile::OpenAt_(int directoryFd, const char* name, std::uint32_t flags) {
+void BinaryFile::OpenAt_(int directoryFd, const char* name, std::uint32_t flags,
+                         unsigned int mode) {
     if (fd_ != -1) {
         throw PosixError(EBUSY, "BinaryFile.cpp", __LINE__);
     }
@@ -66,7 +67,7 @@ void BinaryFile::OpenAt_(int directoryFd, const char* name, std::uint32_t flags)
     }
     int fd;
     do {
-        fd = ::openat(directoryFd, name, os, 0666);
+        fd = ::openat(directoryFd, name, os, static_cast<mode_t>(mode));
     } while (fd == -1 && errno == EINTR);
     if (fd == -1) {
         throw PosixError(errno, "BinaryFile.cpp", __LINE__);

@@ -36,9 +36,12 @@ public:
     // Opens path with flags; a file already open, bad flags or an OS failure throw PosixError.
     void Open(const StringBase& path, std::uint32_t flags);
     // The same for name inside the open directory directoryFd (AT_FDCWD: the current one), for
-    // the directory walks of this layer.
-    void OpenAt_(int directoryFd, const char* name, std::uint32_t flags);
+    // the directory walks of this layer; a file it creates gets the permission bits mode (under
+    // the umask).
+    void OpenAt_(int directoryFd, const char* name, std::uint32_t flags, unsigned int mode = 0666);
     bool IsOpen() const noexcept { return fd_ != -1; }
+    // The open descriptor (-1 when none), for this layer's checks on the file itself.
+    int Fd_() const noexcept { return fd_; }
 
     // Closes an open file; the descriptor is -1 afterwards even when the OS reports a failure,
     // which throws PosixError (a write the OS could not complete may show only here).

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <locale.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// Copies get the permission bits of their source, never its set-id or sticky bits.
+constexpr mode_t kPermissionBits = 0777;
+
 struct TreeCopy {
     FileIdentity destinationRoot;
     WalkPath source;
@@ -194,19 +198,71 @@ void CopyLink(int sourceFd, int destinationFd, const char* name, TreeCopy& copy)
     }
 }
 
+// The state of an open file; a failing fstat throws PosixError.
+struct stat StateOf(const BinaryFile& file) {
+    struct stat st;
+    if (::fstat(file.Fd_(), &st) != 0) {
+        throw PosixError(errno, "path.cpp", __LINE__);
+    }
+    return st;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
 void CopyRegularFile(int sourceFd, int destinationFd, const char* name) {
     BinaryFile in;
     in.OpenAt_(sourceFd, name, BinaryFile::ReadOnly | BinaryFile::NoFollow);
+    const struct stat from = StateOf(in);
     // A link in the destination is replaced, never written through.
     struct stat st;
     if (::fstatat(destinationFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         ::unlinkat(destinationFd, name, 0);
     }
+    // Opened without truncating: in a hard-linked snapshot of the tree the destination is the
+    // very file about to be read, and then there is nothing to copy.
     BinaryFile out;
     out.OpenAt_(destinationFd, name,
-                BinaryFile::ReadWrite | BinaryFile::Create | BinaryFile::Truncate |
-                    BinaryFile::NoFollow);
+                BinaryFile::ReadWrite | BinaryFile::Create | BinaryFile::NoFollow,
+                from.st_mode & kPermissionBits);
+    if (IdentityOf(StateOf(out)) == IdentityOf(from)) {
+        return;
+    }
+    out.SetLength(0);
     CopyBlocks(in, out);
+}
+
+// Makes the folder name in directoryFd for a source folder of mode sourceMode, with its
+// permission bits (under the umask). A folder its owner could not fill is opened up for the
+// owner; restore then holds the bits to set once its contents are in, as cp does. False, with
+// errno, when the folder cannot be made.
+bool MakeFolderCopy(int directoryFd, const char* name, mode_t sourceMode,
+                    std::optional<mode_t>& restore) {
+    restore.reset();
+    if (::mkdirat(directoryFd, name, sourceMode & kPermissionBits) != 0) {
+        return false;
+    }
+    struct stat st;
+    if (::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    const mode_t made = st.st_mode & kPermissionBits;
+    if ((made & S_IRWXU) != S_IRWXU) {
+        if (::fchmodat(directoryFd, name, made | S_IRWXU, 0) != 0) {
+            return false;
+        }
+        restore = made;
+    }
+    return true;
+}
+
+// Gives a folder opened up by MakeFolderCopy its own permission bits again.
+void RestoreFolderMode(const DirectoryReader& folder, const std::optional<mode_t>& restore,
+                       const WalkPath& where) {
+    if (restore && ::fchmod(folder.Fd(), *restore) != 0) {
+        where.Denied(__LINE__);
+    }
 }
 
 void CopyContents(DirectoryReader& dir, int destinationFd, TreeCopy& copy) {
@@ -223,10 +279,12 @@ void CopyContents(DirectoryReader& dir, int destinationFd, TreeCopy& copy) {
             CopyRegularFile(dir.Fd(), destinationFd, entry);
         } else if (S_ISDIR(st.st_mode)) {
             // A destination inside the source would otherwise be copied into itself forever.
-            if (FileIdentity{st.st_dev, st.st_ino} == copy.destinationRoot) {
+            if (IdentityOf(st) == copy.destinationRoot) {
                 continue;
             }
-            if (::mkdirat(destinationFd, entry, 0777) != 0 && errno != EEXIST) {
+            std::optional<mode_t> restore;
+            // An existing folder keeps its own mode.
+            if (!MakeFolderCopy(destinationFd, entry, st.st_mode, restore) && errno != EEXIST) {
                 copy.destination.Denied(__LINE__);
             }
             DirectoryReader sub(dir.Fd(), entry, false);
@@ -238,6 +296,7 @@ void CopyContents(DirectoryReader& dir, int destinationFd, TreeCopy& copy) {
                 copy.destination.Denied(__LINE__);
             }
             CopyContents(sub, subDestination.Fd(), copy);
+            RestoreFolderMode(subDestination, restore, copy.destination);
         }
         // Pipes, sockets and devices are not copied: opening a pipe would wait for a writer.
     }
@@ -440,19 +499,20 @@ void CopyFile(const StringBase& source, const StringBase& destination, bool over
         throw exception::FileAlreadyExists("path.cpp", __LINE__);
     }
     BinaryFile in(source, BinaryFile::ReadOnly);
+    const mode_t mode = StateOf(in).st_mode & kPermissionBits;
     // The truncating open would empty the source if the destination named the same file.
     if (overwrite && StatPath(NativePath(source).CStr(), from) &&
-        StatPath(NativePath(destination).CStr(), to) &&
-        FileIdentity{from.st_dev, from.st_ino} == FileIdentity{to.st_dev, to.st_ino}) {
+        StatPath(NativePath(destination).CStr(), to) && IdentityOf(from) == IdentityOf(to)) {
         throw exception::InvalidArgument("path.cpp", __LINE__);
     }
     BinaryFile out;
     try {
         // Without overwrite the file must be new, so that a file appearing after any check is
         // refused rather than partly overwritten (also a link, even one that leads nowhere).
-        out.Open(destination,
-                 overwrite ? BinaryFile::Create | BinaryFile::Truncate | BinaryFile::ReadWrite
-                           : BinaryFile::Create | BinaryFile::Exclusive | BinaryFile::ReadWrite);
+        out.OpenAt_(AT_FDCWD, NativePath(destination).CStr(),
+                    overwrite ? BinaryFile::Create | BinaryFile::Truncate | BinaryFile::ReadWrite
+                              : BinaryFile::Create | BinaryFile::Exclusive | BinaryFile::ReadWrite,
+                    mode);
     } catch (const PosixError& e) {
         if (e.GetOSError() == EEXIST) {
             throw exception::FileAlreadyExists("path.cpp", __LINE__);
@@ -546,23 +606,34 @@ void CopyTree(const StringBase& source, const StringBase& destination) {
     if (!IsDirectory(source)) {
         throw exception::NonexistentException("path.cpp", __LINE__);
     }
-    if (!IsDirectory(destination)) {
-        CreateDirectory(destination);
-    }
     const NativePath from(source);
     const NativePath to(destination);
     TreeCopy copy{{}, WalkPath(from), WalkPath(to)};
     DirectoryReader sourceDir(AT_FDCWD, from.CStr(), true);
-    DirectoryReader destinationDir(AT_FDCWD, to.CStr(), true);
-    struct stat st;
-    if (!sourceDir.IsOpen()) {
+    struct stat sourceState;
+    if (!sourceDir.IsOpen() || ::fstat(sourceDir.Fd(), &sourceState) != 0) {
         copy.source.Denied(__LINE__);
     }
+    std::optional<mode_t> restore;
+    if (!IsDirectory(destination) &&
+        !MakeFolderCopy(AT_FDCWD, to.CStr(), sourceState.st_mode, restore)) {
+        if (errno == EEXIST) {
+            throw exception::ObjectAlreadyExists("path.cpp", __LINE__);
+        }
+        throw exception::AccessDenied(destination, "path.cpp", __LINE__);
+    }
+    DirectoryReader destinationDir(AT_FDCWD, to.CStr(), true);
+    struct stat st;
     if (!destinationDir.IsOpen() || ::fstat(destinationDir.Fd(), &st) != 0) {
         copy.destination.Denied(__LINE__);
     }
-    copy.destinationRoot = {st.st_dev, st.st_ino};
+    copy.destinationRoot = IdentityOf(st);
+    // The same folder under another name (a link, "."): every file would be copied onto itself.
+    if (copy.destinationRoot == IdentityOf(sourceState)) {
+        throw exception::InvalidArgument("path.cpp", __LINE__);
+    }
     CopyContents(sourceDir, destinationDir.Fd(), copy);
+    RestoreFolderMode(destinationDir, restore, copy.destination);
 }
 
 Vector<StringBase> ListDirectory(const StringBase& pattern) {

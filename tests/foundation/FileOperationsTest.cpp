@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -310,6 +312,87 @@ TEST(CopyTree, RefusesBadArguments) {
     EXPECT_THROW(CopyTree(t.folder.Text("tree"), Wide("c")), InvalidArgument);
     EXPECT_THROW(CopyTree(t.folder.Text("missing"), t.folder.Text("c")), NonexistentException);
     EXPECT_FALSE(fs::exists(t.folder / "c"));
+}
+
+TEST(CopyTree, OntoItselfThroughAnotherNameKeepsEveryByte) {
+    TreeWithLinks t;
+    fs::create_directory_symlink(t.tree, t.folder / "tree-link");
+    for (const char* other : {"tree", "tree/.", "tree-link", "tree/sub/.."}) {
+        SCOPED_TRACE(other);
+        EXPECT_THROW(CopyTree(t.folder.Text("tree"), t.folder.Text(other)), InvalidArgument);
+        EXPECT_EQ(ReadAll(t.tree / "top.txt"), "top");
+        EXPECT_TRUE(ReadAll(t.tree / "sub/deeper/leaf.txt") == Bytes(9000));
+    }
+}
+
+TEST(CopyTree, OntoAHardLinkedSnapshotKeepsEveryByte) {
+    TreeWithLinks t;
+    const fs::path snapshot = t.folder / "snapshot";
+    fs::create_directories(snapshot / "sub/deeper");
+    fs::create_hard_link(t.tree / "top.txt", snapshot / "top.txt");
+    fs::create_hard_link(t.tree / "sub/deeper/leaf.txt", snapshot / "sub/deeper/leaf.txt");
+    CopyTree(t.folder.Text("tree"), t.folder.Text("snapshot"));
+    for (const fs::path& root : {t.tree, snapshot}) {
+        SCOPED_TRACE(root.string());
+        EXPECT_EQ(ReadAll(root / "top.txt"), "top");
+        EXPECT_TRUE(ReadAll(root / "sub/deeper/leaf.txt") == Bytes(9000));
+    }
+    EXPECT_EQ(fs::hard_link_count(t.tree / "top.txt"), 2u);
+}
+
+// Sets the process umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+fs::perms PermissionsOf(const fs::path& path) {
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+TEST(CopyModes, CopiesKeepThePermissionBitsOfTheSourceUnderTheUmask) {
+    TestFolder folder;
+    const ScopedUmask umask(022);
+    using P = fs::perms;
+    const fs::path secret = folder / "secret";
+    fs::create_directories(secret / "inner");
+    WriteAll(secret / "key", "k");
+    WriteAll(secret / "run", "#!");
+    WriteAll(secret / "inner/open", "o");
+    fs::permissions(secret / "key", P::owner_read | P::owner_write);
+    fs::permissions(secret / "run", P::owner_all | P::group_read | P::group_exec | P::others_all);
+    fs::permissions(secret / "inner/open", P::owner_read | P::owner_write | P::group_read |
+                                               P::group_write | P::others_read | P::others_write);
+    fs::permissions(secret / "inner", P::owner_read | P::owner_exec);
+    fs::permissions(secret, P::owner_all);
+
+    CopyTree(folder.Text("secret"), folder.Text("copy"));
+    CopyFile(folder.Text("secret/key"), folder.Text("key-copy"), false);
+    const fs::path copy = folder / "copy";
+    const struct {
+        fs::path path;
+        P expected;
+    } cases[] = {
+        {copy, P::owner_all},
+        {copy / "key", P::owner_read | P::owner_write},
+        {copy / "run",
+         P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec},
+        {copy / "inner", P::owner_read | P::owner_exec},
+        {copy / "inner/open", P::owner_read | P::owner_write | P::group_read | P::others_read},
+        {folder / "key-copy", P::owner_read | P::owner_write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(PermissionsOf(c.path), c.expected);
+    }
+    EXPECT_EQ(ReadAll(copy / "inner/open"), "o");
+    // The test folder's cleanup must be able to enter them again.
+    fs::permissions(secret / "inner", P::owner_all);
+    fs::permissions(copy / "inner", P::owner_all);
 }
 
 TEST(ListDirectory, MatchesTheLastComponentOnly) {
