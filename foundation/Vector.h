@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace ko::xel {
@@ -65,6 +66,20 @@ public:
         grown.CopyIn_(begin_, end_);
         grown.CopyIn_(&x, &x + 1);
         Swap(grown);
+    }
+
+    // Destroys the last element; the list must not be empty.
+    void PopBack() noexcept {
+        --end_;
+        end_->~T();
+    }
+
+    // Removes the element at index; the later ones move up one place in their order.
+    void Erase(std::uint32_t index) noexcept {
+        static_assert(std::is_nothrow_move_assignable_v<T>);
+        for (T* p = begin_ + index; p + 1 != end_; ++p)
+            *p = std::move(p[1]);
+        PopBack();
     }
 
     // Moves to a buffer of exactly capacity slots when the current one is smaller.

@@ -96,6 +96,19 @@ TEST(Vector, ClearKeepsTheBuffer) {
     EXPECT_EQ(*v.At(0), u"again");
 }
 
+TEST(Vector, EraseAndPopBackKeepTheOrderOfTheRest) {
+    Vector<StringBase> v = Names(4, 4);
+    v.Erase(1);
+    v.PopBack();
+    ASSERT_EQ(v.Size(), 2u);
+    EXPECT_EQ(*v.At(0), StringBase(u"n0"));
+    EXPECT_EQ(*v.At(1), StringBase(u"n2"));
+    EXPECT_EQ(v.Capacity(), 4u);
+    v.Erase(1);
+    v.Erase(0);
+    EXPECT_TRUE(v.IsEmpty());
+}
+
 TEST(Vector, CopiesOwnTheirElements) {
     Vector<StringBase> original = Names(3, 0);
     Vector<StringBase> copy(original);
