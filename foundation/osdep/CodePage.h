@@ -1,7 +1,8 @@
 // Code-page names of the 8-bit conversions (WideToAnsi, AnsiToWide): the empty name is the
-// ANSI code page, "US-ASCII" is code page 20127 and "cp932" code page 932 (ICU's "windows-31j").
-// Names are matched exactly; any other name is an error. The ANSI code page is windows-1252
-// unless the process sets another.
+// ANSI code page, "US-ASCII" is code page 20127 and "cp932" code page 932 (ICU's "windows-31j",
+// put right where the platform's table differs). Names are matched exactly; any other name is an
+// error. The ANSI code page is windows-1252 unless the process sets another. Towards a code page
+// the best fit comes before "?".
 #pragma once
 
 #include "foundation/MivosrApi.h"

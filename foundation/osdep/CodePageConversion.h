@@ -15,15 +15,19 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 namespace ko::xel::osdep {
 
 // The cached ICU converter of one code page, and the ASCII characters it maps to themselves in
-// both directions: text made only of those needs no converter call.
+// both directions: text made only of those needs no converter call. controlsSwapped: the
+// converter swaps the control codes 0x1A, 0x1C and 0x7F (ICU's windows-31j does), which the
+// code page maps unchanged, so each result is put right.
 struct CodePageConverter {
     UConverter* converter = nullptr;
     std::bitset<128> asciiUnchanged;
+    bool controlsSwapped = false;
 };
 
 // The converter of a code page that _GetCodePageID answered, opened on first use. Throws WinError
@@ -36,10 +40,14 @@ namespace conversion_ {
 // (it refuses more than 2^30 units at once).
 constexpr std::size_t kMaxChunk = std::size_t{1} << 29;
 
-// The ICU calls of one direction.
+// The control codes a swapping converter exchanges.
+constexpr int kSwappedControls[] = {0x1A, 0x1C, 0x7F};
+
+// The ICU calls of one direction, and what a swapping converter writes for kSwappedControls.
 template <class In, class Out> struct Direction;
 
 template <> struct Direction<char16_t, char> {
+    static constexpr int kSwapped[] = {0x7F, 0x1A, 0x1C};
     static constexpr auto Step = &ucnv_fromUnicode;
     static void Reset(UConverter* converter) noexcept { ucnv_resetFromUnicode(converter); }
     // Enough for every unit; the buffer grows if a stateful code page needs more.
@@ -49,6 +57,7 @@ template <> struct Direction<char16_t, char> {
 };
 
 template <> struct Direction<char, char16_t> {
+    static constexpr int kSwapped[] = {0x1C, 0x7F, 0x1A};
     static constexpr auto Step = &ucnv_toUnicode;
     static void Reset(UConverter* converter) noexcept { ucnv_resetToUnicode(converter); }
     static std::size_t Guess(UConverter*, std::size_t count) noexcept { return count; }
@@ -118,11 +127,24 @@ bool PassesUnchanged(const In* first, const In* last, const std::bitset<128>& un
     return true;
 }
 
+// Swaps the control codes back. Nothing else converts to them, and a multibyte character never
+// holds their bytes, so each one found stands for its swapped partner.
+template <class In, class Out> void RestoreSwappedControls(Out* first, Out* last) noexcept {
+    using Code = std::make_unsigned_t<Out>;
+    for (Out* p = first; p != last; ++p)
+        for (std::size_t k = 0; k < std::size(kSwappedControls); ++k)
+            if (static_cast<Code>(*p) == Direction<In, Out>::kSwapped[k]) {
+                *p = static_cast<Out>(kSwappedControls[k]);
+                break;
+            }
+}
+
 // Streams [first, last) through the converter, growing the result as needed.
 template <class In, class Out>
-Out* ConvertWithIcu(UConverter* converter, const In* first, const In* last, Out** outFirst,
-                    Out** outLast) {
+Out* ConvertWithIcu(const CodePageConverter& codePage, const In* first, const In* last,
+                    Out** outFirst, Out** outLast) {
     using Icu = Direction<In, Out>;
+    UConverter* converter = codePage.converter;
     // A conversion cut short by an exception may have left state behind.
     Icu::Reset(converter);
     ResultBuffer<Out> result(Icu::Guess(converter, static_cast<std::size_t>(last - first)));
@@ -145,6 +167,8 @@ Out* ConvertWithIcu(UConverter* converter, const In* first, const In* last, Out*
         if (flush)
             break;
     }
+    if (codePage.controlsSwapped)
+        RestoreSwappedControls<In, Out>(result.Data(), target);
     return result.Release(static_cast<std::size_t>(target - result.Data()), outFirst, outLast);
 }
 
@@ -162,7 +186,7 @@ Out* ConvertCodePage(const In* first, const In* last, const char* codePageName, 
         return ResultBuffer<Out>(0).Release(0, outFirst, outLast);
     const CodePageConverter& converter = ConverterOf(codePage);
     if (!PassesUnchanged(first, last, converter.asciiUnchanged))
-        return ConvertWithIcu(converter.converter, first, last, outFirst, outLast);
+        return ConvertWithIcu(converter, first, last, outFirst, outLast);
     ResultBuffer<Out> result(count);
     std::transform(first, last, result.Data(), [](In unit) { return static_cast<Out>(unit); });
     return result.Release(count, outFirst, outLast);

@@ -89,6 +89,77 @@ TEST(CodePage, ConvertsBothWays) {
     }
 }
 
+// cp932 as the platform defines it, where ICU's windows-31j differs: the control bytes map
+// unchanged, best fits come before "?", and the five bytes ICU leaves undefined have code
+// points of their own. The rows agree with Python 3's cp932 codec.
+TEST(CodePage, Cp932FollowsThePlatformsTable) {
+    struct Row {
+        std::u16string wide;
+        std::string bytes;
+        std::u16string wideBack; // what the bytes read as
+    };
+    const Row rows[] = {
+        // control bytes ICU swaps
+        {u"\u001A", "\x1A", u"\u001A"},
+        {u"\u001C", "\x1C", u"\u001C"},
+        {u"\u007F", "\x7F", u"\u007F"},
+        // best fits
+        {u"\u00A2", "\x81\x91", u"\uFFE0"},
+        {u"\u00A3", "\x81\x92", u"\uFFE1"},
+        {u"\u00AC", "\x81\xCA", u"\uFFE2"},
+        {u"\u2016", "\x81\x61", u"\u2225"},
+        {u"\u2212", "\x81\x7C", u"\uFF0D"},
+        {u"\u301C", "\x81\x60", u"\uFF5E"},
+        // single bytes without a character
+        {u"\u0080", "\x80", u"\u0080"},
+        {u"\uF8F0", "\xA0", u"\uF8F0"},
+        {u"\uF8F1", "\xFD", u"\uF8F1"},
+        {u"\uF8F2", "\xFE", u"\uF8F2"},
+        {u"\uF8F3", "\xFF", u"\uF8F3"},
+        // ordinary characters
+        {u"A", "A", u"A"},
+        {u"\\", "\\", u"\\"},
+        {u"~", "~", u"~"},
+        {u"\u3042", "\x82\xA0", u"\u3042"},
+        {u"\u30A2", "\x83\x41", u"\u30A2"},
+        {u"\uFF71", "\xB1", u"\uFF71"},
+        {u"\u6F22", "\x8A\xBF", u"\u6F22"},
+        {u"\u2460", "\x87\x40", u"\u2460"},
+        {u"\u00D7", "\x81\x7E", u"\u00D7"},
+        {u"\uFF5E", "\x81\x60", u"\uFF5E"},
+        {u"\uFFE0", "\x81\x91", u"\uFFE0"},
+        {u"\u2225", "\x81\x61", u"\u2225"},
+        {u"\uFF0D", "\x81\x7C", u"\uFF0D"},
+    };
+    std::u16string allWide;
+    std::string allBytes;
+    std::u16string allBack;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+        EXPECT_EQ(Narrow(row.wide, "cp932"), row.bytes);
+        EXPECT_EQ(Widen(row.bytes, "cp932"), row.wideBack);
+        allWide += row.wide;
+        allBytes += row.bytes;
+        allBack += row.wideBack;
+    }
+    // The same inside one text, where a trail byte 0x80 or 0xA0 belongs to its lead byte.
+    EXPECT_EQ(Narrow(allWide, "cp932"), allBytes);
+    EXPECT_EQ(Widen(allBytes, "cp932"), allBack);
+    EXPECT_EQ(Widen("\x81\x80\x82\xA0\xA0\x80", "cp932"), u"\u00F7\u3042\uF8F0\u0080");
+}
+
+TEST(CodePage, BestFitComesBeforeTheQuestionMark) {
+    const RoundTrip narrowing[] = {
+        {"", u"\uFF21", "A"},                 // full-width A
+        {"cp932", u"\u00A5", "\\"},           // yen sign
+        {"cp932", u"x\u00A2y", "x\x81\x91y"}, // cent sign, from the extra table
+    };
+    for (const RoundTrip& c : narrowing) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - narrowing));
+        EXPECT_EQ(Narrow(c.wide, c.codePage), c.bytes);
+    }
+}
+
 TEST(CodePage, AsciiAloneConvertsAsInsideOtherText) {
     // Pure ASCII may take a shortcut past the converter; it must give what the converter gives.
     const RoundTrip others[] = {
