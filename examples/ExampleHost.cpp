@@ -1,13 +1,18 @@
-// Example host program: walks the typical use of the library as far as it is built. Today that is
-// the foundation (names, lists, code pages, files) and the time values of the data model.
+// Example host program: shows each layer of the library that is built, once, with output that says
+// what each line demonstrates. It uses the installed (public) headers only. A layer is one
+// function in the table at the end; later layers (the store, its instances, the files) add theirs.
 #include "foundation/NarrowString.h"
 #include "foundation/StringBase.h"
 #include "foundation/TextToDouble.h"
+#include "foundation/Time128.h"
 #include "foundation/TimeFormat.h"
 #include "foundation/Vector.h"
 #include "foundation/osdep/TempFiles.h"
 #include "foundation/osdep/path.h"
 #include "values/GibWertLaenge.h"
+#include "values/ToChaSwapOv.h"
+#include "values/ToConvertOv.h"
+#include "values/ToGenValsOv.h"
 #include "values/ToTimeOv.h"
 #include "values/ValTypOv.h"
 
@@ -19,27 +24,55 @@ namespace {
 using ko::xel::NarrowString;
 using ko::xel::StringBase;
 
-void Print(const char* label, const StringBase& text) {
-    std::printf("%s%s\n", label, NarrowString(text).CStr());
+// Text for the terminal: the library's UTF-16 narrowed to ASCII ("?" for anything else).
+NarrowString Ascii(const StringBase& text) {
+    return NarrowString(text);
 }
 
-// Entity names are compared without regard to case under the user's locale.
-void Names() {
+const char* YesNo(bool answer) {
+    return answer ? "yes" : "no";
+}
+
+// Entity and attribute names are one name whatever their letter case.
+void NamesAndLists() {
     ko::xel::Vector<StringBase> names;
     for (const char16_t* name : {u"AoMeasurement", u"AoTest", u"aomeasurement"}) {
         names.PushBack(StringBase(name));
     }
-    std::printf("%u names; \"%s\" and \"%s\" are %s\n", names.Size(),
-                NarrowString(*names.At(0)).CStr(), NarrowString(*names.At(2)).CStr(),
-                names.At(0)->EqualsNoCase(*names.At(2)) ? "one name" : "two names");
+    std::printf("  a list of %u names; \"%s\" and \"%s\" name the same entity (case is ignored): "
+                "%s\n",
+                names.Size(), Ascii(*names.At(0)).CStr(), Ascii(*names.At(2)).CStr(),
+                YesNo(names.At(0)->EqualsNoCase(*names.At(2))));
 }
 
-// A measurement's start time as the 23-digit text of the data model and through a format string.
+// 8-bit text of other programs arrives in a code page; the library converts both ways.
+void RoundTrip(const char* codePage, const char16_t* text, const char* shown) {
+    const char16_t* end = text;
+    while (*end != u'\0') {
+        ++end;
+    }
+    const NarrowString bytes = NarrowString::FromCodePage(text, end, codePage);
+    std::printf("  %s in %s is the bytes", shown,
+                codePage[0] == '\0' ? "the ANSI code page (windows-1252)" : codePage);
+    for (std::uint32_t i = 0; i < bytes.Length(); ++i) {
+        std::printf(" %02X", static_cast<unsigned char>(bytes.CStr()[i]));
+    }
+    const StringBase back =
+        StringBase::FromCodePage(bytes.CStr(), bytes.CStr() + bytes.Length(), codePage);
+    std::printf("; read back, the text is unchanged: %s\n", YesNo(back == text));
+}
+
+void CodePages() {
+    RoundTrip("", u"Gr\u00FC\u00DFe", "\"Gr\\u00FC\\u00DFe\" (German)");
+    RoundTrip("cp932", u"\u6E2C\u5B9A\u5024 Ch1", "\"\\u6E2C\\u5B9A\\u5024 Ch1\" (Japanese)");
+}
+
+// Times are 128-bit counts; a format string writes them.
 void Times() {
     const Orvel::ToTimeOv start("20261226093015123456789");
     char digits[24];
     start.FormatDigits(23, digits);
-    std::printf("start time digits: %s\n", digits);
+    std::printf("  a measurement start as the model's 23-digit text: %s\n", digits);
 
     std::int16_t y, mo, d, h, mi, s, ms, us, ns;
     start.GetParts(y, mo, d, h, mi, s, ms, us, ns);
@@ -52,35 +85,122 @@ void Times() {
     fields.second = s;
     fields.fraction = (ms * 1000000 + us * 1000 + ns) * 1e-9;
     ko::util::conv::ITimeFormat* format =
-        ko::util::conv::CreateTimeFormat(StringBase(u"YYYY-MM-DD hh:mm:ss.ffffff"));
-    Print("formatted: ", format->Format(fields));
+        ko::util::conv::CreateTimeFormat(StringBase(u"DD.MM.YYYY hh:mm:ss"));
+    std::printf("  the same time through the format \"DD.MM.YYYY hh:mm:ss\": %s\n",
+                Ascii(format->Format(fields)).CStr());
     format->Release();
 }
 
-// Values arrive as text in any locale; the library reads them the same everywhere.
-void Numbers() {
-    std::printf("TextToDouble(\"  -1.25e3\") = %g\n", TextToDouble(u"  -1.25e3"));
-    std::printf("element size of a double channel value: %d bytes, of a text value: %d bytes\n",
-                Orvel::GibWertLaenge(Orvel::TYP_F64), Orvel::GibWertLaenge(Orvel::TYP_STRING));
+// Numbers in text are read the same in every locale.
+void DecimalText() {
+    std::printf("  \"  -1.25e3\" read as a number (independent of the process locale): %g\n",
+                TextToDouble(u"  -1.25e3"));
 }
 
 // The swap folder of a store lives below the temporary folder.
-void Folders() {
-    StringBase swapFolder =
+void Paths() {
+    StringBase folder =
         ko::xel::osdep::Combine(ko::xel::osdep::GetTempFolder(), StringBase(u"mivosr-example"));
-    ko::xel::osdep::AppendPathSeparator(swapFolder);
-    Print("a swap folder would be: ", swapFolder);
+    ko::xel::osdep::AppendPathSeparator(folder);
+    std::printf("  a swap folder below the temporary folder: %s\n", Ascii(folder).CStr());
 }
+
+// Channel values are runs of one value type; their element sizes are fixed by the type.
+void ValueArrays() {
+    Orvel::ToGenValsOv values;
+    auto* buffer = static_cast<double*>(values.BeginFill(Orvel::TYP_F64, 4));
+    for (int i = 0; i < 4; ++i) {
+        buffer[i] = 0.5 * i;
+    }
+    values.EndFill(4);
+    std::printf("  a typed array filled in place: %d values of type %d (double), %d bytes each; "
+                "a text value takes %d bytes\n",
+                values.GetCount(), values.GetType(), Orvel::GibWertLaenge(Orvel::TYP_F64),
+                Orvel::GibWertLaenge(Orvel::TYP_STRING));
+}
+
+// The converter turns runs of values into other types and keeps the store's no-value markers.
+void Converter() {
+    Orvel::ToConvertOv converter;
+    converter.NoValueDouble = -999.0;
+    converter.NoValueString = StringBase(u"n/a");
+    const double doubles[3] = {21.5, -999.0, 1e-3};
+    StringBase texts[3];
+    converter.Convert(texts, Orvel::TYP_STRING, doubles, Orvel::TYP_F64, 3, nullptr);
+    std::printf("  doubles 21.5, -999 (the no-value marker), 0.001 as texts: \"%s\" \"%s\" "
+                "\"%s\"\n",
+                Ascii(texts[0]).CStr(), Ascii(texts[1]).CStr(), Ascii(texts[2]).CStr());
+
+    std::int16_t shorts[3] = {};
+    const Orvel::cErrCodeOv result =
+        converter.Convert(shorts, Orvel::TYP_I16, doubles, Orvel::TYP_F64, 3, nullptr);
+    std::printf("  the same doubles as 16-bit integers: %d %d %d (the marker becomes the integer "
+                "marker; answer %d)\n",
+                shorts[0], shorts[1], shorts[2], result);
+}
+
+// Large channels move to an HDF5 swap file; a record writes values there and reads them back.
+void SwapRecord() {
+    const StringBase folder = ko::xel::osdep::CreateTempFile(ko::xel::osdep::GetTempFolder(),
+                                                             StringBase(u"mivosr-example"));
+    ko::xel::osdep::DeleteFile(folder);
+    ko::xel::osdep::CreateDirectory(folder);
+    StringBase swapFolder = folder;
+    ko::xel::osdep::AppendPathSeparator(swapFolder);
+
+    std::int32_t datasetCounter = 0;
+    StringBase pattern;
+    std::int64_t fileId = -1;
+    Orvel::cErrCodeOv result = Orvel::ERR_OK;
+    {
+        ToChaSwapOv record(datasetCounter, pattern, 100000, Orvel::TYP_F64, swapFolder, 4096,
+                           fileId, result);
+        if (result == Orvel::ERR_OK) {
+            for (std::int32_t i = 0; i < record.GetLength(); ++i) {
+                record.PutDouble(0, i * 0.25, i);
+            }
+            double first = 0, last = 0;
+            record.GetDouble(0, first);
+            record.GetDouble(record.GetLength() - 1, last);
+            std::printf("  %d doubles written to a swap file in chunks of 4096 and read back: "
+                        "first %g, last %g\n",
+                        record.GetLength(), first, last);
+            record.Close();
+        } else {
+            std::printf("  no swap file could be made here (answer %d)\n", result);
+        }
+    }
+    ToChaSwapOv::CloseSwapFile(fileId);
+    ko::xel::osdep::RemoveTree(folder);
+}
+
+struct Layer {
+    const char* name;
+    const char* shows;
+    void (*run)();
+};
+
+// One entry per demonstration, lowest layer first.
+constexpr Layer kLayers[] = {
+    {"foundation", "strings, lists and case-blind names", NamesAndLists},
+    {"foundation", "code pages", CodePages},
+    {"foundation", "128-bit time and time formats", Times},
+    {"foundation", "decimal text", DecimalText},
+    {"foundation", "paths", Paths},
+    {"values", "typed value arrays", ValueArrays},
+    {"values", "the converter", Converter},
+    {"values", "the swap cache", SwapRecord},
+};
 
 } // namespace
 
 int main() {
     try {
-        std::printf("mivosr example host\n");
-        Names();
-        Times();
-        Numbers();
-        Folders();
+        std::printf("mivosr example host: each built layer once\n");
+        for (const Layer& layer : kLayers) {
+            std::printf("[%s] %s\n", layer.name, layer.shows);
+            layer.run();
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

@@ -1,5 +1,7 @@
 #include "foundation/TextToDouble.h"
 
+#include "foundation/AsciiText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>

@@ -27,13 +27,3 @@ MIVOSR_API double DecimalToDouble(const std::uint8_t* digits, std::int32_t count
 
 // Replaces every ',' of the terminated text by '.', in place; returns the terminator's address.
 MIVOSR_API char16_t* CommaToPoint(char16_t* text);
-
-// Library-internal readers of the code units [first, last) for the time formatter.
-
-// The value of the text "0." followed by the code units, read by the same grammar (a fraction of
-// a second given as its decimals).
-double DecimalsToFraction(const char16_t* first, const char16_t* last);
-
-// The code units read as the C library reads a base-10 long: blanks, an optional sign, digits up
-// to the first other unit; no digit gives 0. Saturates at the 32-bit limits.
-std::int32_t TextToInt32(const char16_t* first, const char16_t* last);

@@ -1,7 +1,7 @@
 #include "foundation/TimeFormatBase.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/MemAlloc.h"
-#include "foundation/TextToDouble.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,5 @@
 #include "foundation/osdep/CompareNoCase.h"
+#include "foundation/osdep/CollatorFault.h"
 
 #include "foundation/MemAlloc.h"
 #include "foundation/osdep/AnsiToWide.h"

@@ -42,9 +42,4 @@ MIVOSR_API void SetCollationLocale(const char* localeId) noexcept;
 // The collation locale in use, as resolved by the rules above ("root", "sv_SE").
 MIVOSR_API const char* CollationLocale() noexcept;
 
-// Test seam: makes the collator fail to open, or every collator call fail, so that the
-// case-folding order can be checked. None restores normal service.
-enum class CollatorFault : std::int32_t { None, OpenFails, CallFails };
-MIVOSR_API void SetCollatorFault(CollatorFault fault) noexcept;
-
 } // namespace ko::xel::osdep

@@ -1,4 +1,5 @@
 #include "foundation/osdep/CompareNoCase.h"
+#include "foundation/osdep/CollatorFault.h"
 
 #include <gtest/gtest.h>
 
