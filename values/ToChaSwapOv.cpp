@@ -181,13 +181,41 @@ void ClearFlagBits(std::uint8_t* flags, std::uint64_t first, std::uint64_t end) 
 
 // The record's HDF5 objects: the value and flag datasets, and which chunks of them this record
 // has written (it is their only writer). A chunk never written holds the fill value 0 in both
-// datasets, so reading it needs no file access.
+// datasets, so reading it needs no file access. The written marks, one bit per chunk of the
+// extent, live on the task allocator and grow with the extent, so that moving chunks in and out
+// never allocates.
 struct ToChaSwapOv::Datasets_ {
     Dataset values;
     Dataset flags;
-    std::vector<bool> written;
+    std::uint8_t* written = nullptr;
+    std::size_t writtenBytes = 0;
+
+    Datasets_() = default;
+    Datasets_(const Datasets_&) = delete;
+    Datasets_& operator=(const Datasets_&) = delete;
+    ~Datasets_() { ko::xel::MemFree(written); }
 
     bool Ready() const { return values.Valid() && flags.Valid(); }
+
+    // Room for the marks of chunks chunks; false (nothing changed) when memory is short.
+    bool ReserveMarks(std::uint64_t chunks) {
+        const std::size_t bytes = static_cast<std::size_t>((chunks + 7) / 8);
+        if (bytes <= writtenBytes) {
+            return true;
+        }
+        void* grown = ko::xel::MemReallocPlain(written, bytes);
+        if (grown == nullptr) {
+            return false;
+        }
+        written = static_cast<std::uint8_t*>(grown);
+        std::memset(written + writtenBytes, 0, bytes - writtenBytes);
+        writtenBytes = bytes;
+        return true;
+    }
+    bool Written(std::size_t chunk) const { return (written[chunk >> 3] >> (chunk & 7)) & 1u; }
+    void MarkWritten(std::size_t chunk) {
+        written[chunk >> 3] |= static_cast<std::uint8_t>(1u << (chunk & 7));
+    }
 };
 
 ToChaSwapOv::ToChaSwapOv(std::int32_t& datasetCounter, ko::xel::StringBase& swapFilePattern,
@@ -227,6 +255,9 @@ Orvel::cErrCodeOv ToChaSwapOv::Open_(std::int32_t& datasetCounter,
 
     datasets_ = std::make_unique<Datasets_>();
     Datasets_& d = *datasets_;
+    if (!d.ReserveMarks(extent_ / chunkSize_)) {
+        return Orvel::ERR_NO_MEMORY;
+    }
     const Dataspace valueSpace(MakeGrowableSpace(extent_));
     const Dataspace flagSpace(MakeGrowableSpace(extent_ / 8));
     if (!valueSpace.Valid() || !flagSpace.Valid()) {
@@ -308,7 +339,7 @@ bool ToChaSwapOv::Transfer_(std::int32_t chunk, bool write) {
     Datasets_& d = *datasets_;
     const auto number = static_cast<std::size_t>(chunk);
     const std::uint64_t valueBytes = chunkSize_ * Orvel::GibWertLaenge(valueType_);
-    if (!write && (number >= d.written.size() || !d.written[number])) {
+    if (!write && !d.Written(number)) {
         std::memset(values_, 0, valueBytes);
         std::memset(flags_, 0, flagChunkSize_);
         return true;
@@ -318,10 +349,7 @@ bool ToChaSwapOv::Transfer_(std::int32_t chunk, bool write) {
         return false;
     }
     if (write) {
-        if (number >= d.written.size()) {
-            d.written.resize(number + 1);
-        }
-        d.written[number] = true;
+        d.MarkWritten(number);
     }
     return true;
 }
@@ -359,19 +387,22 @@ Orvel::cErrCodeOv ToChaSwapOv::Load_(std::int32_t index, Orvel::cValTypOv member
     return Orvel::ERR_OK;
 }
 
-bool ToChaSwapOv::Grow_(std::uint64_t extent) {
+Orvel::cErrCodeOv ToChaSwapOv::Grow_(std::uint64_t extent) {
     if (!datasets_ || !datasets_->Ready()) {
-        return false;
+        return Orvel::ERR_SWAP_FILE;
+    }
+    if (!datasets_->ReserveMarks(extent / chunkSize_)) {
+        return Orvel::ERR_NO_MEMORY;
     }
     // The datasets themselves grow: a chunk is written directly and must lie inside them.
     const hsize_t valueExtent = extent;
     const hsize_t flagExtent = extent / 8;
     if (H5Dset_extent(datasets_->values.Get(), &valueExtent) < 0 ||
         H5Dset_extent(datasets_->flags.Get(), &flagExtent) < 0) {
-        return false;
+        return Orvel::ERR_SWAP_FILE;
     }
     extent_ = extent;
-    return true;
+    return Orvel::ERR_OK;
 }
 
 Orvel::cErrCodeOv ToChaSwapOv::SetLength(std::int32_t newLength, bool keepFlags) {
@@ -386,18 +417,26 @@ Orvel::cErrCodeOv ToChaSwapOv::SetLength(std::int32_t newLength, bool keepFlags)
     }
     const std::uint64_t needed = RoundUpToChunks_(newLength);
     // The length never runs past the extent: positions beyond it have no place in the file.
-    if (needed > extent_ && !Grow_(needed)) {
-        return Orvel::ERR_SWAP_FILE;
+    if (needed > extent_) {
+        const Orvel::cErrCodeOv grown = Grow_(needed);
+        if (grown != Orvel::ERR_OK) {
+            return grown;
+        }
     }
-    const std::int32_t oldLength = length_;
+    if (!keepFlags && newLength > length_) {
+        if (FileTypeOf(valueType_) < 0) {
+            length_ = newLength;
+            return Orvel::ERR_NOT_SUPPORTED;
+        }
+        // The length follows only once every added flag is clear: values cut off by an earlier
+        // shrink still have theirs set in the file.
+        const Orvel::cErrCodeOv cleared = ClearFlags_(length_, newLength);
+        if (cleared != Orvel::ERR_OK) {
+            return cleared;
+        }
+    }
     length_ = newLength;
-    if (keepFlags || newLength <= oldLength) {
-        return Orvel::ERR_OK;
-    }
-    if (FileTypeOf(valueType_) < 0) {
-        return Orvel::ERR_NOT_SUPPORTED;
-    }
-    return ClearFlags_(oldLength, newLength);
+    return Orvel::ERR_OK;
 }
 
 Orvel::cErrCodeOv ToChaSwapOv::ClearFlags_(std::int32_t first, std::int32_t end) {

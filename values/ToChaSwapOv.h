@@ -39,7 +39,8 @@ public:
 
     // Changes the length, growing the datasets when needed (never shrinking them). Without
     // keepFlags the added positions are marked unset; with it they keep the flags in the file.
-    // 84 when the disk lacks room for the growth, 80 when the file cannot be changed.
+    // 84 when the disk lacks room for the growth, 80 when the file cannot be changed, 81 when
+    // memory is short; on any failure the length and the values stay as they were.
     Orvel::cErrCodeOv SetLength(std::int32_t newLength, bool keepFlags);
 
     // Put mode 0 stores the value and sets its flag, 1 clears the flag, 2 sets it; index is
@@ -103,7 +104,7 @@ private:
     Orvel::cErrCodeOv AllocateBuffers_();
     // Reads or writes both buffers as chunk number chunk; false when HDF5 fails.
     bool Transfer_(std::int32_t chunk, bool write);
-    bool Grow_(std::uint64_t extent);
+    Orvel::cErrCodeOv Grow_(std::uint64_t extent);
     Orvel::cErrCodeOv ClearFlags_(std::int32_t first, std::int32_t end);
     std::uint64_t RoundUpToChunks_(std::int32_t n) const;
 

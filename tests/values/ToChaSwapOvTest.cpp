@@ -497,6 +497,46 @@ TEST_F(SwapRecordTest, FailedWriteBackGives80AndKeepsTheChangedChunk) {
     EXPECT_EQ(ReadDataset<double>(fileId_, "/cha000001", H5T_IEEE_F64LE)[10000], 3.0);
 }
 
+TEST_F(SwapRecordTest, SetLengthWhoseFlagWritesFailKeepsLengthAndValues) {
+    auto record = MakeRecord(10000, Orvel::TYP_F64);
+    ASSERT_EQ(record->PutDouble(0, 1.5, 7), Orvel::ERR_OK);
+    ASSERT_EQ(record->PutDouble(0, 6.5, 50), Orvel::ERR_OK);
+    ASSERT_EQ(record->SetLength(10, false), Orvel::ERR_OK);
+    H5Fflush(fileId_, H5F_SCOPE_GLOBAL);
+    {
+        // Clearing the added flags needs chunk 0 written back before chunk 1 comes in.
+        FileSizeLimit full(fs::file_size(FirstMember()));
+        EXPECT_EQ(record->SetLength(10000, false), Orvel::ERR_SWAP_FILE);
+    }
+    EXPECT_EQ(record->GetLength(), 10);
+    double value = 0;
+    EXPECT_EQ(record->GetDouble(7, value), Orvel::ERR_OK);
+    EXPECT_EQ(value, 1.5);
+    // The changes stay buffered for a later write-back (HDF5 itself may refuse further chunk
+    // writes to this file after a failed one, so the test goes no further).
+}
+
+TEST_F(SwapRecordTest, GrowthWithoutMemoryGives81AndLaterAccessNeverAllocates) {
+    auto record = MakeRecord(8, Orvel::TYP_I32, 8);
+    ASSERT_EQ(record->PutLong(0, 1, 0), Orvel::ERR_OK); // the chunk buffers exist from here
+    {
+        ko::xel::osdep::ScopedAllocationFailure fail(1);
+        EXPECT_EQ(record->SetLength(8000, false), Orvel::ERR_NO_MEMORY);
+    }
+    EXPECT_EQ(record->GetLength(), 8);
+    ASSERT_EQ(record->SetLength(8000, false), Orvel::ERR_OK);
+    // Every chunk is written back once and read again while no allocation succeeds.
+    ko::xel::osdep::ScopedAllocationFailure fail(1, 1000000);
+    for (std::int32_t i = 0; i < 8000; i += 8) {
+        ASSERT_EQ(record->PutLong(0, i, i), Orvel::ERR_OK) << i;
+    }
+    std::int32_t value = -1;
+    for (std::int32_t i = 0; i < 8000; i += 8) {
+        ASSERT_EQ(record->GetLong(i, value), Orvel::ERR_OK) << i;
+        ASSERT_EQ(value, i);
+    }
+}
+
 TEST_F(SwapRecordTest, FolderWithPercentSignsAndSpacesNamesItsOwnFiles) {
     folder_ = scratch_.MakeFolder("a %s %d 100% b/caf\xC3\xA9 %3.3d");
     auto record = MakeRecord(10000, Orvel::TYP_F64);
