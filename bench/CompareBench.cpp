@@ -1,7 +1,7 @@
 // CompareNoCase over short ASCII names against a direct ucol_strcoll call on a collator opened with
-// the same settings (root locale, secondary strength), measured in the same run. The counter
-// "ratio" is the time of CompareNoCase divided by the time of ucol_strcoll; near 1 means the
-// layer adds no allocation or conversion per call.
+// the same settings (root locale, tertiary strength), measured in the same run. The counter
+// "ratio" is the time of CompareNoCase divided by the time of ucol_strcoll: what the case folding
+// into stack buffers costs on top of the collator.
 #include "bench/BaselineRatio.h"
 #include "foundation/osdep/CompareNoCase.h"
 
@@ -61,7 +61,7 @@ void RunAgainstUcolStrcoll(benchmark::State& state, bool terminated) {
         state.SkipWithError("no root collator");
         return;
     }
-    ucol_setStrength(collator, UCOL_SECONDARY);
+    ucol_setStrength(collator, UCOL_TERTIARY);
 
     auto direct = [&](const std::u16string& a, const std::u16string& b) {
         return terminated ? ucol_strcoll(collator, a.c_str(), -1, b.c_str(), -1)

@@ -29,6 +29,8 @@ struct CollatorState {
     bool openTried = false; // an open was tried for the current locale (and fault setting)
     bool localeKnown = false;
     char locale[ULOC_FULLNAME_CAPACITY] = "root";
+    // Turkish and Azerbaijani fold I to dotless ı and İ to i.
+    std::uint32_t foldOptions = U_FOLD_CASE_DEFAULT;
     CollatorFault fault = CollatorFault::None;
 };
 
@@ -48,21 +50,6 @@ struct CollatorCloser {
     ~CollatorCloser() { CloseCollator(); }
 } collatorCloser;
 
-// Stores the collation locale for a POSIX locale name language_TERRITORY.codeset@modifier:
-// codeset and modifier are dropped; empty, C and POSIX mean the root locale. (ICU itself would
-// take C for en_US_POSIX, where "abc" and "ABC" differ even at secondary strength.)
-void StoreLocale(const char* name) noexcept {
-    const std::size_t length = name ? std::strcspn(name, ".@") : 0;
-    const std::string_view base(name, length);
-    if (base.empty() || base == "C" || base == "POSIX" || length >= sizeof state.locale) {
-        std::strcpy(state.locale, "root");
-    } else {
-        std::memcpy(state.locale, name, length);
-        state.locale[length] = '\0';
-    }
-    state.localeKnown = true;
-}
-
 // The first non-empty of LC_ALL, LC_COLLATE and LANG, as the C library chooses it.
 const char* EnvironmentLocale() noexcept {
     for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
@@ -73,25 +60,62 @@ const char* EnvironmentLocale() noexcept {
     return nullptr;
 }
 
+// Whether the locale's language is Turkish or Azerbaijani, whose case folding differs for I.
+bool HasTurkicFolding(std::string_view locale) noexcept {
+    const std::string_view language = locale.substr(0, locale.find_first_of("_-"));
+    return language == "tr" || language == "az";
+}
+
+// Stores the collation locale for a POSIX locale name language_TERRITORY.codeset@modifier:
+// codeset and modifier are dropped; empty, C and POSIX mean the root locale. (ICU itself would
+// take C for en_US_POSIX, where "abc" and "ABC" differ.)
+void StoreLocale(const char* name) noexcept {
+    const std::size_t length = name ? std::strcspn(name, ".@") : 0;
+    const std::string_view base(name, length);
+    if (base.empty() || base == "C" || base == "POSIX" || length >= sizeof state.locale) {
+        std::strcpy(state.locale, "root");
+    } else {
+        std::memcpy(state.locale, name, length);
+        state.locale[length] = '\0';
+    }
+    state.foldOptions =
+        HasTurkicFolding(state.locale) ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
+    state.localeKnown = true;
+}
+
+void EnsureLocale() noexcept {
+    if (!state.localeKnown)
+        StoreLocale(EnvironmentLocale());
+}
+
 void OpenCollator() noexcept {
     state.openTried = true;
     if (state.fault == CollatorFault::OpenFails)
         return;
-    if (!state.localeKnown)
-        StoreLocale(EnvironmentLocale());
+    EnsureLocale();
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open(state.locale, &status);
     if (U_FAILURE(status))
         return;
-    // Secondary strength: base letters and accents count, letter case does not.
-    ucol_setStrength(collator, UCOL_SECONDARY);
+    // The texts arrive case-folded, so tertiary strength ignores letter case alone: accents,
+    // width, kana type, ligatures and superscripts still count.
+    ucol_setStrength(collator, UCOL_TERTIARY);
     state.collator = icu::Collator::fromUCollator(collator);
+}
+
+// The simple case folding of one code point. ASCII letters fold by hand, except I under the
+// Turkic folding.
+UChar32 FoldCodePoint(UChar32 c, std::uint32_t options) noexcept {
+    if (c < 0x80 && (c != u'I' || options == U_FOLD_CASE_DEFAULT))
+        return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+    return u_foldCase(c, options);
 }
 
 // Lexicographic order of the simple case foldings of the code points: equal exactly when the
 // texts differ only in letter case, and a strict weak order like the collator's.
 int CompareFolded(const char16_t* a, std::size_t aCount, const char16_t* b,
                   std::size_t bCount) noexcept {
+    EnsureLocale();
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < aCount && j < bCount) {
@@ -99,8 +123,8 @@ int CompareFolded(const char16_t* a, std::size_t aCount, const char16_t* b,
         UChar32 cb;
         U16_NEXT(a, i, aCount, ca);
         U16_NEXT(b, j, bCount, cb);
-        ca = u_foldCase(ca, U_FOLD_CASE_DEFAULT);
-        cb = u_foldCase(cb, U_FOLD_CASE_DEFAULT);
+        ca = FoldCodePoint(ca, state.foldOptions);
+        cb = FoldCodePoint(cb, state.foldOptions);
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -108,6 +132,56 @@ int CompareFolded(const char16_t* a, std::size_t aCount, const char16_t* b,
         return 1;
     return j < bCount ? -1 : 0;
 }
+
+// The simple case folding of a text, in a stack buffer for names up to kStackUnits units and on
+// the heap beyond. Simple case folding keeps every code point's length in UTF-16, so the folded
+// text has as many units as the original.
+class FoldedText {
+public:
+    FoldedText(const char16_t* text, std::size_t count, std::uint32_t options) noexcept
+        : count_(count) {
+        if (count > kStackUnits) {
+            heap_ = static_cast<char16_t*>(MemAllocPlain(count * sizeof(char16_t)));
+            if (!heap_)
+                return;
+        }
+        char16_t* out = Data();
+        const char16_t asciiLimit = options == U_FOLD_CASE_DEFAULT ? 0x80 : u'I';
+        std::size_t i = 0;
+        while (i < count) {
+            const char16_t unit = text[i];
+            if (unit < asciiLimit) { // the common case, without a code-point step
+                out[i++] = static_cast<char16_t>(
+                    static_cast<unsigned>(unit - u'A') < 26u ? unit + (u'a' - u'A') : unit);
+                continue;
+            }
+            const std::size_t start = i;
+            UChar32 c;
+            U16_NEXT(text, i, count, c);
+            c = FoldCodePoint(c, options);
+            std::size_t at = start;
+            U16_APPEND_UNSAFE(out, at, c);
+        }
+        folded_ = true;
+    }
+    FoldedText(const FoldedText&) = delete;
+    FoldedText& operator=(const FoldedText&) = delete;
+    ~FoldedText() { MemFree(heap_); }
+
+    // False when the heap buffer could not be had.
+    bool Folded() const noexcept { return folded_; }
+    const char16_t* Data() const noexcept { return heap_ ? heap_ : stack_; }
+    char16_t* Data() noexcept { return heap_ ? heap_ : stack_; }
+    std::size_t Count() const noexcept { return count_; }
+
+private:
+    static constexpr std::size_t kStackUnits = 256;
+
+    char16_t stack_[kStackUnits];
+    char16_t* heap_ = nullptr;
+    std::size_t count_;
+    bool folded_ = false;
+};
 
 template <class Unit> std::size_t RangeLength(const Unit* first, const Unit* last) noexcept {
     return last > first ? static_cast<std::size_t>(last - first) : 0;
@@ -135,16 +209,31 @@ int Sign(int value) noexcept {
     return (value > 0) - (value < 0);
 }
 
-// Asks the collator; false when there is none or the call fails. A length of -1 means the text
-// is terminated, which spares a scan for its end.
-bool Collate(const char16_t* a, std::int32_t aLength, const char16_t* b, std::int32_t bLength,
+// Asks the collator about the case-folded texts; false when there is none, a folded text finds
+// no room or the call fails.
+bool Collate(const char16_t* a, std::size_t aCount, const char16_t* b, std::size_t bCount,
              int& result) noexcept {
     if (!state.openTried)
         OpenCollator();
     if (!state.collator)
         return false;
+    const FoldedText foldedA(a, aCount, state.foldOptions);
+    const FoldedText foldedB(b, bCount, state.foldOptions);
+    if (!foldedA.Folded() || !foldedB.Folded())
+        return false;
+    // Texts equal once folded are equal; only the others need the collator.
+    if (aCount == bCount &&
+        std::char_traits<char16_t>::compare(foldedA.Data(), foldedB.Data(), aCount) == 0) {
+        result = 0;
+        return true;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    result = state.collator->compare(a, aLength, b, bLength, status);
+    result = state.collator->compare(foldedA.Data(), static_cast<std::int32_t>(aCount),
+                                     foldedB.Data(), static_cast<std::int32_t>(bCount), status);
+    // The collator ties texts that differ in more than letter case (ignorable controls, for
+    // one); their folded code units decide, so equal means what it means in the fallback.
+    if (result == 0)
+        result = Sign(CompareUnits(foldedA.Data(), aCount, foldedB.Data(), bCount));
     return U_SUCCESS(status) && state.fault != CollatorFault::CallFails;
 }
 
@@ -155,8 +244,7 @@ int CompareNoCaseCounted(const char16_t* a, std::size_t aCount, const char16_t* 
     b = b ? b : u"";
     constexpr std::size_t kMaxCount = INT32_MAX;
     int result;
-    if (aCount <= kMaxCount && bCount <= kMaxCount &&
-        Collate(a, static_cast<std::int32_t>(aCount), b, static_cast<std::int32_t>(bCount), result))
+    if (aCount <= kMaxCount && bCount <= kMaxCount && Collate(a, aCount, b, bCount, result))
         return result;
     return CompareFolded(a, aCount, b, bCount);
 }
@@ -182,12 +270,7 @@ private:
 } // namespace
 
 int CompareNoCase(const char16_t* a, const char16_t* b) noexcept {
-    a = a ? a : u"";
-    b = b ? b : u"";
-    int result;
-    if (Collate(a, -1, b, -1, result))
-        return result;
-    return CompareFolded(a, TextLength(a), b, TextLength(b));
+    return CompareNoCaseCounted(a, TextLength(a), b, TextLength(b));
 }
 
 int CompareNoCase(const char16_t* first1, const char16_t* last1, const char16_t* first2,
@@ -233,8 +316,7 @@ void SetCollationLocale(const char* localeId) noexcept {
 }
 
 const char* CollationLocale() noexcept {
-    if (!state.localeKnown)
-        StoreLocale(EnvironmentLocale());
+    EnsureLocale();
     return state.locale;
 }
 

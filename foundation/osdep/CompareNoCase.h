@@ -1,8 +1,11 @@
 // Comparison of UTF-16 and 8-bit text, by code units and without regard to letter case. The
-// case-insensitive order is that of the user's collation locale: one ICU collator at secondary
-// strength (accents count, letter case does not), opened on first use and kept. Every name map of
-// the system is ordered by it, so a comparison never reports "equal" just because it failed: when
-// no collator can be opened or a call fails, the simple-case-folded code points decide instead.
+// case-insensitive order is that of the user's collation locale with letter case alone ignored:
+// each code point is simple-case-folded (I and İ the Turkic way under tr and az), then one ICU
+// collator at tertiary strength, opened on first use and kept, compares the folded texts, so
+// accents, width, kana type, ligatures and superscripts still count. Every name map of the system
+// is ordered by it, so a comparison never reports "equal" just because it failed: when no
+// collator can be opened or a call fails, the simple-case-folded code points decide instead,
+// equal exactly where the collator is.
 #pragma once
 
 #include "foundation/MivosrApi.h"

@@ -1,5 +1,6 @@
 #include "foundation/osdep/CompareNoCase.h"
 #include "foundation/osdep/CollatorFault.h"
+#include "foundation/osdep/TaskAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,79 @@ TEST_F(CollationTest, OrdersByLocaleIgnoringCaseButNotAccents) {
     }
 }
 
+// Letter case alone is ignored; width, kana type, ligatures and superscripts still count, so
+// names differing in them stay apart. The collator and the fallback agree on equality.
+TEST_F(CollationTest, IgnoresLetterCaseAlone) {
+    struct Pair {
+        const char* locale;
+        std::u16string a;
+        std::u16string b;
+        bool equal;
+    };
+    const Pair pairs[] = {
+        {"root", u"Name", u"nAME", true},
+        {"root", u"\u00C6r\u00F8", u"\u00E6R\u00D8", true},           // Ærø, æRØ
+        {"root", u"\u00FFber", u"\u0178BER", true},                   // ÿ and Ÿ
+        {"root", u"\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",       // ΣΊΣΥΦΟΣ
+         u"\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2", true},        // σίσυφος
+        {"root", u"\U00010400x", u"\U00010428X", true},               // Deseret
+        {"root", u"\uFF21\uFF22\uFF23", u"\uFF41\uFF42\uFF43", true}, // ＡＢＣ, ａｂｃ
+        {"root", u"\uFF21\uFF22\uFF23", u"abc", false},               // full width
+        {"root", u"\uFF21\uFF22\uFF23", u"ABC", false},
+        {"root", u"\uFF71", u"\u30A2", false}, // half width
+        {"root", u"\u3042", u"\u30A2", false}, // hiragana, katakana
+        {"root", u"\uFB01le", u"file", false}, // ligature ﬁ
+        {"root", u"\uFB01le", u"FILE", false},
+        {"root", u"x\u00B2", u"x2", false}, // superscript two
+        {"root", u"X\u00B2", u"x2", false},
+        {"root", u"stra\u00DFe", u"STRASSE", false}, // ß is not ss
+        {"root", u"a", u"\u00E1", false},
+        {"root", u"a\u0001b", u"AB",
+         false}, // a control the collator alone would ignore            // accents count
+        {"tr_TR", u"I", u"i", false},
+        {"tr_TR", u"I", u"\u0131", true},
+        {"tr_TR", u"\u0130", u"i", true},
+        {"tr_TR", u"D\u0130YARBAKIR", u"diyarbak\u0131r", true},
+        {"az_AZ", u"\u0130", u"i", true},
+        {"az", u"I", u"i", false},
+        {"tr_TR", u"\uFF21", u"a", false},
+    };
+    for (osdep::CollatorFault fault : {osdep::CollatorFault::None, osdep::CollatorFault::OpenFails,
+                                       osdep::CollatorFault::CallFails}) {
+        for (const Pair& pair : pairs) {
+            SCOPED_TRACE(testing::Message()
+                         << "fault " << static_cast<int>(fault) << " pair " << (&pair - pairs));
+            osdep::SetCollationLocale(pair.locale);
+            osdep::SetCollatorFault(fault);
+            const int result = CompareNoCaseBothForms(pair.a, pair.b);
+            EXPECT_EQ(result == 0, pair.equal);
+            EXPECT_EQ(CompareNoCaseBothForms(pair.b, pair.a), -result);
+        }
+    }
+}
+
+TEST_F(CollationTest, LongNamesCompareAsShortOnes) {
+    // Names of a few hundred units fold on the stack; longer ones on the heap, and without heap
+    // the folded code points decide, which agree on what is equal.
+    for (const std::size_t length : {std::size_t{10}, std::size_t{256}, std::size_t{5000}}) {
+        const std::u16string lower(length, u'a');
+        const std::u16string upper(length, u'A');
+        {
+            SCOPED_TRACE(testing::Message() << length << " allocates?");
+            const osdep::ScopedAllocationFailure nextAllocation(1);
+            EXPECT_EQ(osdep::CompareNoCase(lower.c_str(), upper.c_str()), 0);
+            EXPECT_EQ(nextAllocation.Fired(), length > 256);
+        }
+        for (const bool heapFails : {false, true}) {
+            SCOPED_TRACE(testing::Message() << length << (heapFails ? " without heap" : ""));
+            const osdep::ScopedAllocationFailure failure(heapFails ? 1 : 0, 1000);
+            EXPECT_EQ(CompareNoCaseBothForms(lower, upper), 0);
+            EXPECT_EQ(CompareNoCaseBothForms(lower + u"b", upper + u"C"), -1);
+            EXPECT_NE(CompareNoCaseBothForms(lower + u"\uFF41", upper + u"a"), 0);
+        }
+    }
+}
+
 TEST_F(CollationTest, NullCountsAsEmpty) {
     EXPECT_EQ(osdep::CompareNoCase(static_cast<const char16_t*>(nullptr), u""), 0);
     EXPECT_EQ(osdep::CompareNoCase(nullptr, u"a"), -1);
@@ -87,10 +161,46 @@ protected:
 
 TEST_P(CompareNoCaseOrder, IsAStrictWeakOrderIgnoringCase) {
     const std::vector<std::u16string> words = {
-        u"",       u"a",      u"A", u"ab",     u"aB",     u"AB",     u"b",           u"B",
-        u"\u00E4", u"\u00C4", u"z", u"Z",      u"\u00DF", u"\u1E9E", u"stra\u00DFe", u"STRASSE",
-        u"\u0130", u"i",      u"I", u"\u0131", u"\u03A9", u"\u03C9", u"\U00010400",  u"\U00010428",
-        u"a1",     u"A10",
+        u"",
+        u"a",
+        u"A",
+        u"ab",
+        u"aB",
+        u"AB",
+        u"b",
+        u"B",
+        u"\u00E4",
+        u"\u00C4",
+        u"z",
+        u"Z",
+        u"\u00DF",
+        u"\u1E9E",
+        u"stra\u00DFe",
+        u"STRASSE",
+        u"\u0130",
+        u"i",
+        u"I",
+        u"\u0131",
+        u"\u03A9",
+        u"\u03C9",
+        u"\U00010400",
+        u"\U00010428",
+        u"a1",
+        u"A10",
+        // kept apart from their plain forms
+        u"\uFF21\uFF22\uFF23",
+        u"\uFF41\uFF42\uFF43",
+        u"abc",
+        u"ABC",
+        u"\u3042",
+        u"\u30A2",
+        u"\uFF71",
+        u"\uFB01le",
+        u"file",
+        u"FILE",
+        u"x\u00B2",
+        u"x2",
+        u"X2",
     };
     std::vector<std::vector<int>> order(words.size(), std::vector<int>(words.size()));
     for (std::size_t i = 0; i < words.size(); ++i)
