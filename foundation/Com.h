@@ -13,6 +13,7 @@ using HRESULT = std::int32_t;
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 
 // A 16-byte interface identifier: 32-, 16- and 16-bit fields and 8 bytes, compared as bytes.
 struct Guid {

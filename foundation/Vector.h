@@ -1,7 +1,7 @@
 // The growable array of the exported interface: elements stored contiguously in insertion order
 // in one buffer from the task allocator, three pointers (begin, end, limit). An empty list has no
-// buffer. When full it grows to 2 x capacity + 1 slots (1, 3, 7, 15, ...), and PushBack and
-// Reserve keep the old contents when a copy or an allocation throws.
+// buffer. When full it grows to 2 x capacity + 1 slots (1, 3, 7, 15, ...), and PushBack, Insert
+// and Reserve keep the old contents when a copy or an allocation throws.
 #pragma once
 
 #include "foundation/MemAlloc.h"
@@ -65,6 +65,32 @@ public:
         Vector grown(GrowCapacity_());
         grown.CopyIn_(begin_, end_);
         grown.CopyIn_(&x, &x + 1);
+        Swap(grown);
+    }
+
+    // Puts a copy of x before the element at index (index Size() appends); sorted lists insert
+    // at their bound this way. The elements behind it shift by move assignment, which must not
+    // throw, so only the copies made first can fail.
+    void Insert(std::uint32_t index, const T& x) {
+        static_assert(std::is_nothrow_move_assignable_v<T>);
+        if (end_ != limit_) {
+            T copy(x); // x may be one of our own elements
+            if (begin_ + index != end_) {
+                ::new (static_cast<void*>(end_)) T(*(end_ - 1));
+                ++end_;
+                for (T* p = end_ - 2; p != begin_ + index; --p)
+                    *p = std::move(*(p - 1));
+                begin_[index] = std::move(copy);
+            } else {
+                ::new (static_cast<void*>(end_)) T(std::move(copy));
+                ++end_;
+            }
+            return;
+        }
+        Vector grown(GrowCapacity_());
+        grown.CopyIn_(begin_, begin_ + index);
+        grown.CopyIn_(&x, &x + 1);
+        grown.CopyIn_(begin_ + index, end_);
         Swap(grown);
     }
 

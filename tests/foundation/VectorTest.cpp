@@ -136,6 +136,32 @@ TEST(Vector, PushBackOfAnOwnElementWhileGrowing) {
     EXPECT_EQ(*v.At(3), u"n1");
 }
 
+// Inserting at every position, with room to spare and into a full buffer, and erasing again.
+TEST(Vector, InsertAtEveryPositionKeepsTheOrder) {
+    for (std::uint32_t capacity : {3u, 8u}) {
+        for (std::uint32_t index = 0; index <= 3; ++index) {
+            SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", index " << index);
+            Vector<StringBase> v = Names(3, capacity);
+            v.Insert(index, StringBase(u"x"));
+            ASSERT_EQ(v.Size(), 4u);
+            EXPECT_EQ(*v.At(index), u"x");
+            v.Erase(index);
+            ExpectNames(v, 3);
+        }
+    }
+}
+
+TEST(Vector, InsertOfAnOwnElement) {
+    for (std::uint32_t capacity : {3u, 8u}) {
+        SCOPED_TRACE(testing::Message() << "capacity " << capacity);
+        Vector<StringBase> v = Names(3, capacity);
+        v.Insert(0, *v.At(2));
+        ASSERT_EQ(v.Size(), 4u);
+        EXPECT_EQ(*v.At(0), u"n2");
+        EXPECT_EQ(*v.At(3), u"n2");
+    }
+}
+
 TEST(Vector, CapacityPastThirtyTwoBitsOfBytesIsARangeError) {
     EXPECT_THROW(Vector<StringBase>(0x20000000u), ko::xel::exception::OutOfRange);
 }
@@ -166,6 +192,11 @@ void ExpectStrongGuarantee(const std::function<void(Vector<StringBase>&)>& chang
 TEST(Vector, FailedPushBackKeepsTheOldContents) {
     const StringBase x(u"x");
     ExpectStrongGuarantee([&](Vector<StringBase>& v) { v.PushBack(x); });
+}
+
+TEST(Vector, FailedInsertKeepsTheOldContents) {
+    const StringBase x(u"x");
+    ExpectStrongGuarantee([&](Vector<StringBase>& v) { v.Insert(1, x); });
 }
 
 TEST(Vector, FailedReserveKeepsTheOldContents) {

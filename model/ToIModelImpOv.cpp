@@ -1,0 +1,298 @@
+#include "model/ToIModelImpOv.h"
+
+#include "model/IAttributeOv.h"
+#include "model/IEntityOv.h"
+#include "model/IModelNamespaceOv.h"
+#include "values/ErrCodeOv.h"
+#include "values/IEnumOv.h"
+
+#include <algorithm>
+
+namespace Orvel {
+
+using ko::xel::StringBase;
+
+namespace {
+
+// The process-wide folders, made on first use so no other library object's construction order
+// matters; they last until the library is unloaded.
+struct KroDirectories {
+    StringBase kroDir;
+    StringBase kroBinDir;
+};
+
+KroDirectories& Directories() {
+    static KroDirectories directories;
+    return directories;
+}
+
+// Reached by the interface operations whose machinery the store does not supply yet.
+[[noreturn]] void NotSupportedYet() {
+    throw ERR_NOT_SUPPORTED;
+}
+
+// What a throwing twin answers: the object its NoThrow form found, or the code when it found none.
+template <class T> T* FoundOrThrow(T* found, cErrCodeOv code) {
+    if (found == nullptr)
+        throw code;
+    return found;
+}
+
+// The first entry in list order whose field equals text exactly, or null.
+template <class Entry>
+const Entry* FirstWith(const ko::xel::Vector<Entry>& list, StringBase Entry::*field,
+                       const StringBase& text) {
+    for (const Entry* entry = list.Begin(); entry != list.End(); ++entry) {
+        if (entry->*field == text)
+            return entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SetKroDirectories(const StringBase& kroDir, const StringBase& kroBinDir) {
+    StringBase newKroDir(kroDir);
+    StringBase newKroBinDir(kroBinDir);
+    Directories().kroDir.Swap(newKroDir);
+    Directories().kroBinDir.Swap(newKroBinDir);
+}
+
+ToIModelImpOv::ToIModelImpOv() = default;
+
+ToIModelImpOv::~ToIModelImpOv() {
+    // Taken out of the members first, so that whatever a Release sets off finds empty lists.
+    ko::xel::Vector<EnumEntry_> enumerations;
+    enumerations.Swap(enumerations_);
+    for (EnumEntry_* entry = enumerations.Begin(); entry != enumerations.End(); ++entry)
+        entry->enumeration->Release();
+    ko::xel::Vector<NamespaceEntry_> namespaces;
+    namespaces.Swap(namespaces_);
+    for (NamespaceEntry_* entry = namespaces.Begin(); entry != namespaces.End(); ++entry)
+        entry->nameSpace->Release();
+}
+
+ko::com::HRESULT ToIModelImpOv::QueryInterface(const ko::com::Guid& iid, void** object) {
+    if (object == nullptr)
+        return ko::com::E_POINTER;
+    *object = nullptr;
+    // IID_IAttributeOv is IID_IModelOv, so an attribute request answers the model too.
+    if (iid == IID_IModelOv || iid == ko::com::IID_IUnknown)
+        *object = static_cast<IModelOv*>(this);
+    else if (iid == IID_IKroInfoOv)
+        *object = static_cast<IKroInfoOv*>(this);
+    else
+        return ko::com::E_NOINTERFACE; // the model utility and kernel settings objects come later
+    AddRef();
+    return ko::com::S_OK;
+}
+
+// The counter wraps through unsigned arithmetic: it is allowed to run below zero.
+std::uint32_t ToIModelImpOv::AddRef() {
+    count_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(count_) + 1u);
+    return static_cast<std::uint32_t>(count_);
+}
+
+std::uint32_t ToIModelImpOv::Release() {
+    count_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(count_) - 1u);
+    if (deleteOnRelease_ && count_ == 0) {
+        // Off first, so a Release made during the teardown cannot destroy the model again.
+        deleteOnRelease_ = false;
+        delete this;
+        return 0;
+    }
+    return static_cast<std::uint32_t>(count_);
+}
+
+void ToIModelImpOv::SetModelWriteProtection(bool writeProtected) noexcept {
+    writeProtected_ = writeProtected;
+}
+
+void ToIModelImpOv::CheckProtection() const {
+    if (writeProtected_)
+        throw ERR_WRITE_PROTECTED;
+}
+
+void ToIModelImpOv::DeleteOnRelease(const bool& deleteOnRelease) noexcept {
+    deleteOnRelease_ = deleteOnRelease;
+}
+
+std::int32_t ToIModelImpOv::CountEntityItems() const {
+    NotSupportedYet();
+}
+
+IEntityOv* ToIModelImpOv::GetEntityItem(std::int32_t) const {
+    NotSupportedYet();
+}
+
+IEntityOv* ToIModelImpOv::GetEntity(const StringBase& name) const {
+    return FoundOrThrow(GetEntityNoThrow(name), ERR_ENTITY);
+}
+
+IEntityOv* ToIModelImpOv::GetEntityNoThrow(const StringBase&) const {
+    NotSupportedYet();
+}
+
+IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, const StringBase& baseEntityName,
+                                       cDerivationType derivation) {
+    return CreateEntity(name, baseEntityName, derivation, nullptr);
+}
+
+IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEntity,
+                                       cDerivationType derivation) {
+    return CreateEntity(name, baseEntity, derivation, nullptr);
+}
+
+IEntityOv* ToIModelImpOv::CreateEntity(const StringBase&, const StringBase&, cDerivationType,
+                                       IModelNamespaceOv*) {
+    CheckProtection();
+    NotSupportedYet();
+}
+
+IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEntity,
+                                       cDerivationType derivation, IModelNamespaceOv* nameSpace) {
+    CheckProtection();
+    if (baseEntity == nullptr)
+        return nullptr;
+    return CreateEntity(name, baseEntity->GetName(), derivation, nameSpace);
+}
+
+void ToIModelImpOv::RemoveEntity(const StringBase&) {
+    CheckProtection();
+    NotSupportedYet();
+}
+
+std::int32_t ToIModelImpOv::CountEnumItems() const {
+    return static_cast<std::int32_t>(enumerations_.Size());
+}
+
+IEnumOv* ToIModelImpOv::GetEnumItem(std::int32_t index) const {
+    if (index < 0 || index >= CountEnumItems())
+        throw ERR_ENUMERATION;
+    return enumerations_.At(static_cast<std::uint32_t>(index))->enumeration;
+}
+
+IEnumOv* ToIModelImpOv::GetEnum(const StringBase& name) const {
+    return FoundOrThrow(GetEnumIfExists(name), ERR_ENUMERATION);
+}
+
+IEnumOv* ToIModelImpOv::GetEnumIfExists(const StringBase& name) const {
+    const EnumEntry_* entry = GetEnum_(name);
+    return entry == enumerations_.End() ? nullptr : entry->enumeration;
+}
+
+IEnumOv* ToIModelImpOv::CreateEnum(const StringBase&) {
+    CheckProtection();
+    NotSupportedYet();
+}
+
+void ToIModelImpOv::DeleteEnum(const StringBase& name) {
+    CheckProtection();
+    EnumEntry_* entry = GetEnum_(name);
+    if (entry == enumerations_.End())
+        throw ERR_ENUMERATION;
+    IEnumOv* enumeration = entry->enumeration;
+    // Out of the list before the release, which may destroy the enumeration.
+    enumerations_.Erase(static_cast<std::uint32_t>(entry - enumerations_.Begin()));
+    enumeration->Release();
+}
+
+void ToIModelImpOv::CreateBaseModel(const StringBase&, const StringBase&) {
+    CheckProtection();
+    NotSupportedYet();
+}
+
+StringBase ToIModelImpOv::MapAttributeName(const StringBase&, const StringBase&) const {
+    NotSupportedYet();
+}
+
+StringBase ToIModelImpOv::MapAttributeBaseName(const StringBase&, const StringBase&) const {
+    NotSupportedYet();
+}
+
+IModelNamespaceOv* ToIModelImpOv::CreateNamespace(const StringBase& prefix, const StringBase& uri) {
+    return FoundOrThrow(CreateNamespaceNoThrow(prefix, uri), ERR_WRITE_PROTECTED);
+}
+
+IModelNamespaceOv* ToIModelImpOv::CreateNamespaceNoThrow(const StringBase&, const StringBase&) {
+    CheckProtection();
+    NotSupportedYet();
+}
+
+IModelNamespaceOv* ToIModelImpOv::GetNamespaceByPrefix(const StringBase& prefix) const {
+    return FoundOrThrow(GetNamespaceByPrefixNoThrow(prefix), ERR_WRITE_PROTECTED);
+}
+
+IModelNamespaceOv* ToIModelImpOv::GetNamespaceByUri(const StringBase& uri) const {
+    return FoundOrThrow(GetNamespaceByUriNoThrow(uri), ERR_WRITE_PROTECTED);
+}
+
+IModelNamespaceOv* ToIModelImpOv::GetNamespaceByPrefixNoThrow(const StringBase& prefix) const {
+    return GetNamespaceByPrefixNoThrow_(prefix);
+}
+
+IModelNamespaceOv* ToIModelImpOv::GetNamespaceByUriNoThrow(const StringBase& uri) const {
+    return GetNamespaceByUriNoThrow_(uri);
+}
+
+std::int32_t ToIModelImpOv::CountNamespaceItems() const {
+    return static_cast<std::int32_t>(namespaces_.Size());
+}
+
+IModelNamespaceOv* ToIModelImpOv::GetNamespaceItem(std::int32_t index) const {
+    if (index < 0 || index >= CountNamespaceItems())
+        throw ERR_RANGE;
+    return namespaces_.At(static_cast<std::uint32_t>(index))->nameSpace;
+}
+
+StringBase ToIModelImpOv::GetKroBinDir() {
+    return Directories().kroBinDir;
+}
+
+StringBase ToIModelImpOv::GetKroDir() {
+    return Directories().kroDir;
+}
+
+void ToIModelImpOv::InsertEnum_(IEnumOv* enumeration) {
+    EnumEntry_ entry{enumeration->GetName(), enumeration};
+    // Behind the names equal without regard to case, so such names keep their creation order.
+    const EnumEntry_* bound =
+        std::upper_bound(enumerations_.Begin(), enumerations_.End(), entry.name,
+                         [](const StringBase& name, const EnumEntry_& listed) {
+                             return name.LessNoCase(listed.name);
+                         });
+    enumerations_.Insert(static_cast<std::uint32_t>(bound - enumerations_.Begin()), entry);
+}
+
+void ToIModelImpOv::AppendNamespace_(IModelNamespaceOv* nameSpace) {
+    namespaces_.PushBack(NamespaceEntry_{nameSpace->GetPrefix(), nameSpace->GetUri(), nameSpace});
+}
+
+ToIModelImpOv::EnumEntry_* ToIModelImpOv::GetEnum_(const StringBase& name) {
+    return const_cast<EnumEntry_*>(static_cast<const ToIModelImpOv*>(this)->GetEnum_(name));
+}
+
+const ToIModelImpOv::EnumEntry_* ToIModelImpOv::GetEnum_(const StringBase& name) const {
+    const EnumEntry_* end = enumerations_.End();
+    const EnumEntry_* entry = std::lower_bound(
+        enumerations_.Begin(), end, name, [](const EnumEntry_& listed, const StringBase& asked) {
+            return listed.name.LessNoCase(asked);
+        });
+    for (; entry != end && !name.LessNoCase(entry->name); ++entry) {
+        if (entry->name == name)
+            return entry;
+    }
+    return end;
+}
+
+IModelNamespaceOv* ToIModelImpOv::GetNamespaceByPrefixNoThrow_(const StringBase& prefix) const {
+    const NamespaceEntry_* entry = FirstWith(namespaces_, &NamespaceEntry_::prefix, prefix);
+    return entry == nullptr ? nullptr : entry->nameSpace;
+}
+
+IModelNamespaceOv* ToIModelImpOv::GetNamespaceByUriNoThrow_(const StringBase& uri) const {
+    const NamespaceEntry_* entry = FirstWith(namespaces_, &NamespaceEntry_::uri, uri);
+    return entry == nullptr ? nullptr : entry->nameSpace;
+}
+
+} // namespace Orvel

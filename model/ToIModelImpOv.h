@@ -1,0 +1,147 @@
+// The model base of every store: implements IModelOv and IKroInfoOv, counts references, holds the
+// write protection and the model's enumerations (sorted by name without regard to case) and
+// namespaces (in creation order), each with the model's reference. The store supplies the entity
+// operations through the abstract members after the destructor.
+#pragma once
+
+#include "foundation/Com.h"
+#include "foundation/MivosrApi.h"
+#include "foundation/StringBase.h"
+#include "foundation/Vector.h"
+#include "model/IKroInfoOv.h"
+#include "model/IModelOv.h"
+
+#include <cstdint>
+
+class ToStructureOv;
+
+namespace Orvel {
+
+class IEntityOv;
+class IEnumOv;
+class IModelNamespaceOv;
+
+class MIVOSR_API ToIModelImpOv : public IModelOv, public IKroInfoOv {
+public:
+    // Count 1, no write protection, delete on release off, no enumerations or namespaces.
+    ToIModelImpOv();
+    ToIModelImpOv(const ToIModelImpOv&) = delete;
+    ToIModelImpOv& operator=(const ToIModelImpOv&) = delete;
+
+    // Both interfaces count on the model's one counter. The count may fall below zero; only with
+    // delete on release set does the Release to zero destroy the model.
+    ko::com::HRESULT MIVOSR_CALL QueryInterface(const ko::com::Guid& iid, void** object) override;
+    std::uint32_t MIVOSR_CALL AddRef() override;
+    std::uint32_t MIVOSR_CALL Release() override;
+
+    std::int32_t MIVOSR_CALL CountEntityItems() const override;
+    IEntityOv* MIVOSR_CALL GetEntityItem(std::int32_t index) const override;
+    IEntityOv* MIVOSR_CALL GetEntity(const ko::xel::StringBase& name) const override;
+    IEntityOv* MIVOSR_CALL GetEntityNoThrow(const ko::xel::StringBase& name) const override;
+    IEntityOv* MIVOSR_CALL CreateEntity(const ko::xel::StringBase& name,
+                                        const ko::xel::StringBase& baseEntityName,
+                                        cDerivationType derivation) override;
+    IEntityOv* MIVOSR_CALL CreateEntity(const ko::xel::StringBase& name, IEntityOv* baseEntity,
+                                        cDerivationType derivation) override;
+    void MIVOSR_CALL RemoveEntity(const ko::xel::StringBase& name) override;
+    std::int32_t MIVOSR_CALL CountEnumItems() const override;
+    IEnumOv* MIVOSR_CALL GetEnumItem(std::int32_t index) const override;
+    IEnumOv* MIVOSR_CALL GetEnum(const ko::xel::StringBase& name) const override;
+    IEnumOv* MIVOSR_CALL CreateEnum(const ko::xel::StringBase& name) override;
+    void MIVOSR_CALL DeleteEnum(const ko::xel::StringBase& name) override;
+    void MIVOSR_CALL CreateBaseModel(const ko::xel::StringBase& name,
+                                     const ko::xel::StringBase& version) override;
+    ko::xel::StringBase MIVOSR_CALL
+    MapAttributeName(const ko::xel::StringBase& entityName,
+                     const ko::xel::StringBase& attributeName) const override;
+    ko::xel::StringBase MIVOSR_CALL
+    MapAttributeBaseName(const ko::xel::StringBase& entityName,
+                         const ko::xel::StringBase& attributeName) const override;
+    IModelNamespaceOv* MIVOSR_CALL CreateNamespace(const ko::xel::StringBase& prefix,
+                                                   const ko::xel::StringBase& uri) override;
+    IModelNamespaceOv* MIVOSR_CALL CreateNamespaceNoThrow(const ko::xel::StringBase& prefix,
+                                                          const ko::xel::StringBase& uri) override;
+    IModelNamespaceOv* MIVOSR_CALL
+    GetNamespaceByPrefix(const ko::xel::StringBase& prefix) const override;
+    IModelNamespaceOv* MIVOSR_CALL GetNamespaceByUri(const ko::xel::StringBase& uri) const override;
+    IModelNamespaceOv* MIVOSR_CALL
+    GetNamespaceByPrefixNoThrow(const ko::xel::StringBase& prefix) const override;
+    IModelNamespaceOv* MIVOSR_CALL
+    GetNamespaceByUriNoThrow(const ko::xel::StringBase& uri) const override;
+    std::int32_t MIVOSR_CALL CountNamespaceItems() const override;
+    IModelNamespaceOv* MIVOSR_CALL GetNamespaceItem(std::int32_t index) const override;
+
+    // Sets or clears the write protection that the changing interface operations check.
+    void SetModelWriteProtection(bool writeProtected) noexcept;
+    // Throws 42 while the model is write-protected.
+    void CheckProtection() const;
+    // Whether the Release that brings the count to zero destroys the model.
+    void DeleteOnRelease(const bool& deleteOnRelease) noexcept;
+
+    // The full forms behind slots 7 and 8 and the namespace views: the new entity is tagged with
+    // the namespace (null: none).
+    IEntityOv* CreateEntity(const ko::xel::StringBase& name,
+                            const ko::xel::StringBase& baseEntityName, cDerivationType derivation,
+                            IModelNamespaceOv* nameSpace);
+    IEntityOv* CreateEntity(const ko::xel::StringBase& name, IEntityOv* baseEntity,
+                            cDerivationType derivation, IModelNamespaceOv* nameSpace);
+
+    // The enumeration of that exact name, or null.
+    IEnumOv* GetEnumIfExists(const ko::xel::StringBase& name) const;
+
+protected:
+    // Releases the model's reference on every enumeration and namespace.
+    virtual ~ToIModelImpOv();
+
+public:
+    // Supplied by the store.
+    virtual ToStructureOv* GetDastru() = 0;
+
+    // Declared after the store's operations, because under the Itanium ABI an override of a
+    // second base's function also takes an entry in the first table, in declaration order.
+    ko::xel::StringBase MIVOSR_CALL GetKroBinDir() override;
+    ko::xel::StringBase MIVOSR_CALL GetKroDir() override;
+
+protected:
+    // Puts an enumeration into the list at its place in name order and takes over the reference
+    // the caller holds. No enumeration of exactly that name may be listed. On a throw the list is
+    // unchanged and the reference stays with the caller.
+    void InsertEnum_(IEnumOv* enumeration);
+    // Appends a namespace to the list and takes over the caller's reference; on a throw the list
+    // is unchanged and the reference stays with the caller.
+    void AppendNamespace_(IModelNamespaceOv* nameSpace);
+
+private:
+    // Each name is kept beside its object, because the interfaces answer copies and a lookup
+    // would allocate on every comparison.
+    struct EnumEntry_ {
+        ko::xel::StringBase name;
+        IEnumOv* enumeration;
+    };
+    struct NamespaceEntry_ {
+        ko::xel::StringBase prefix;
+        ko::xel::StringBase uri;
+        IModelNamespaceOv* nameSpace;
+    };
+
+    // The entry of the enumeration named exactly name, or the end of the list. Names equal
+    // without regard to case sit side by side; the search walks that run for the exact one.
+    EnumEntry_* GetEnum_(const ko::xel::StringBase& name);
+    const EnumEntry_* GetEnum_(const ko::xel::StringBase& name) const;
+    // The first namespace in creation order with exactly that prefix or URI, or null.
+    IModelNamespaceOv* GetNamespaceByPrefixNoThrow_(const ko::xel::StringBase& prefix) const;
+    IModelNamespaceOv* GetNamespaceByUriNoThrow_(const ko::xel::StringBase& uri) const;
+
+    bool writeProtected_ = false;
+    std::int32_t count_ = 1;
+    bool deleteOnRelease_ = false;
+    ko::xel::Vector<NamespaceEntry_> namespaces_;
+    ko::xel::Vector<EnumEntry_> enumerations_;
+};
+
+// Stores copies of the process-wide installation folder and plugin-library folder, which every
+// model answers through IKroInfoOv. Both are empty until the first call.
+MIVOSR_API void SetKroDirectories(const ko::xel::StringBase& kroDir,
+                                  const ko::xel::StringBase& kroBinDir);
+
+} // namespace Orvel
