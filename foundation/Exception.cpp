@@ -1,19 +1,67 @@
 #include "foundation/Exception.h"
 
+#include "foundation/MemAlloc.h"
 #include "foundation/StringBase.h"
+
+#include <cstring>
 
 namespace ko::xel::exception {
 
 namespace {
 
 constexpr std::int32_t kOutOfRangeCode = static_cast<std::int32_t>(0x8ABC7007u);
-
-// "prefix" followed by text.
-NarrowString Composed(const char* prefix, const NarrowString& text) {
-    return NarrowString(prefix).Concat(text);
-}
+constexpr char kOutOfRangePrefix[] = "Out of range: ";
+constexpr char kAccessDeniedPrefix[] = "Access denied: ";
+constexpr char kBoundExceededPrefix[] = "A request was made that would exceed the bounds: ";
 
 } // namespace
+
+// The reference count, followed by the terminated text. One thread: a plain count.
+struct SharedMessage::Buffer {
+    std::size_t references;
+
+    char* Text() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+
+SharedMessage::SharedMessage(const char* prefix, const NarrowString& text) {
+    const std::size_t prefixSize = std::strlen(prefix);
+    const std::size_t size = prefixSize + text.Size();
+    buffer_ = static_cast<Buffer*>(MemAlloc(sizeof(Buffer) + size + 1));
+    buffer_->references = 1;
+    char* out = buffer_->Text();
+    std::memcpy(out, prefix, prefixSize);
+    std::memcpy(out + prefixSize, text.CStr(), text.Size());
+    out[size] = '\0';
+    text_ = out;
+}
+
+SharedMessage::SharedMessage(const SharedMessage& other) noexcept
+    : text_(other.text_), buffer_(other.buffer_) {
+    if (buffer_ != nullptr) {
+        ++buffer_->references;
+    }
+}
+
+SharedMessage& SharedMessage::operator=(const SharedMessage& other) noexcept {
+    if (other.buffer_ != nullptr) {
+        ++other.buffer_->references; // first, so that assigning a message to itself keeps it
+    }
+    Release_();
+    text_ = other.text_;
+    buffer_ = other.buffer_;
+    return *this;
+}
+
+SharedMessage::~SharedMessage() {
+    Release_();
+}
+
+void SharedMessage::Release_() noexcept {
+    if (buffer_ != nullptr && --buffer_->references == 0) {
+        MemFree(buffer_);
+    }
+    buffer_ = nullptr;
+}
 
 Exception::~Exception() = default;
 const char* Exception::what() const noexcept {
@@ -49,33 +97,32 @@ MIVOSR_DEFINE_FIXED_EXCEPTION_(InvalidLocale, "Invalid locale", 0x8ABC7024u)
 
 #undef MIVOSR_DEFINE_FIXED_EXCEPTION_
 
-OutOfRange2::OutOfRange2() : OutOfRange2(NarrowString()) {}
+OutOfRange2::OutOfRange2() : message_(kOutOfRangePrefix) {}
 OutOfRange2::OutOfRange2(const char* file, std::int32_t line)
-    : OutOfRange2(NarrowString(), file, line) {}
+    : OutOfRange(file, line), message_(kOutOfRangePrefix) {}
 OutOfRange2::OutOfRange2(const NarrowString& text, const char* file, std::int32_t line)
-    : OutOfRange(file, line), message_(Composed("Out of range: ", text)) {}
+    : OutOfRange(file, line), message_(kOutOfRangePrefix, text) {}
 OutOfRange2::~OutOfRange2() = default;
 const char* OutOfRange2::what() const noexcept {
     return message_.CStr();
 }
 
-BoundExceeded2::BoundExceeded2() : BoundExceeded2(NarrowString()) {}
+BoundExceeded2::BoundExceeded2() : message_(kBoundExceededPrefix) {}
 BoundExceeded2::BoundExceeded2(const char* file, std::int32_t line)
-    : BoundExceeded2(NarrowString(), file, line) {}
+    : BoundExceeded(file, line), message_(kBoundExceededPrefix) {}
 BoundExceeded2::BoundExceeded2(const NarrowString& text, const char* file, std::int32_t line)
-    : BoundExceeded(file, line),
-      message_(Composed("A request was made that would exceed the bounds: ", text)) {}
+    : BoundExceeded(file, line), message_(kBoundExceededPrefix, text) {}
 BoundExceeded2::~BoundExceeded2() = default;
 const char* BoundExceeded2::what() const noexcept {
     return message_.CStr();
 }
 
-AccessDenied::AccessDenied() : message_("Access denied: ") {}
+AccessDenied::AccessDenied() : message_(kAccessDeniedPrefix) {}
 AccessDenied::AccessDenied(const char* file, std::int32_t line)
-    : Exception(file, line), message_("Access denied: ") {}
+    : Exception(file, line), message_(kAccessDeniedPrefix) {}
 AccessDenied::AccessDenied(const StringBase& path, const char* file, std::int32_t line)
     : Exception(file, line),
-      message_(Composed("Access denied: ", NarrowString(path.CStr(), path.CStr() + path.Size()))) {}
+      message_(kAccessDeniedPrefix, NarrowString(path.CStr(), path.CStr() + path.Size())) {}
 AccessDenied::~AccessDenied() = default;
 const char* AccessDenied::what() const noexcept {
     return message_.CStr();

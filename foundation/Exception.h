@@ -16,6 +16,29 @@ class StringBase;
 
 namespace ko::xel::exception {
 
+// The composed message of an exception: built once, then shared by every copy, so copying an
+// exception (catch by value, std::current_exception) never allocates and never throws, as with
+// std::runtime_error. A constant text is held without allocating at all.
+class MIVOSR_API SharedMessage {
+public:
+    // A constant text that outlives every exception holding it (a literal).
+    explicit SharedMessage(const char* constant) noexcept : text_(constant) {}
+    // prefix followed by text, in a new buffer; throws BadAlloc.
+    SharedMessage(const char* prefix, const NarrowString& text);
+    SharedMessage(const SharedMessage& other) noexcept;
+    SharedMessage& operator=(const SharedMessage& other) noexcept;
+    ~SharedMessage();
+
+    const char* CStr() const noexcept { return text_; }
+
+private:
+    struct Buffer;
+    void Release_() noexcept;
+
+    const char* text_;
+    Buffer* buffer_ = nullptr; // null for a constant text
+};
+
 // Root of the tree: "unspecified exception", code -1.
 class MIVOSR_API Exception : public std::exception {
 public:
@@ -71,13 +94,13 @@ public:
     OutOfRange2();
     OutOfRange2(const char* file, std::int32_t line);
     OutOfRange2(const NarrowString& text, const char* file = nullptr, std::int32_t line = 0);
-    OutOfRange2(const OutOfRange2&) = default;
-    OutOfRange2& operator=(const OutOfRange2&) = default;
+    OutOfRange2(const OutOfRange2&) noexcept = default;
+    OutOfRange2& operator=(const OutOfRange2&) noexcept = default;
     ~OutOfRange2() override;
     const char* what() const noexcept override;
 
 private:
-    NarrowString message_;
+    SharedMessage message_;
 };
 
 // "A request was made that would exceed the bounds: " followed by the message; the code of
@@ -87,13 +110,13 @@ public:
     BoundExceeded2();
     BoundExceeded2(const char* file, std::int32_t line);
     BoundExceeded2(const NarrowString& text, const char* file = nullptr, std::int32_t line = 0);
-    BoundExceeded2(const BoundExceeded2&) = default;
-    BoundExceeded2& operator=(const BoundExceeded2&) = default;
+    BoundExceeded2(const BoundExceeded2&) noexcept = default;
+    BoundExceeded2& operator=(const BoundExceeded2&) noexcept = default;
     ~BoundExceeded2() override;
     const char* what() const noexcept override;
 
 private:
-    NarrowString message_;
+    SharedMessage message_;
 };
 
 // "Access denied: " followed by the path, narrowed with the ANSI code page; code 0x8ABC7019.
@@ -102,14 +125,14 @@ public:
     AccessDenied();
     AccessDenied(const char* file, std::int32_t line);
     AccessDenied(const StringBase& path, const char* file = nullptr, std::int32_t line = 0);
-    AccessDenied(const AccessDenied&) = default;
-    AccessDenied& operator=(const AccessDenied&) = default;
+    AccessDenied(const AccessDenied&) noexcept = default;
+    AccessDenied& operator=(const AccessDenied&) noexcept = default;
     ~AccessDenied() override;
     const char* what() const noexcept override;
     std::int32_t GetCode() const noexcept override;
 
 private:
-    NarrowString message_;
+    SharedMessage message_;
 };
 
 } // namespace ko::xel::exception

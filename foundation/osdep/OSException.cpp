@@ -28,7 +28,7 @@ OSException::OSException(const char* file, std::int32_t line)
     : Exception(file, line), message_("Unknown error") {}
 OSException::OSException(const NarrowString& message, std::int32_t number, const char* file,
                          std::int32_t line)
-    : Exception(file, line), message_(message), number_(number) {}
+    : Exception(file, line), message_("", message), number_(number) {}
 OSException::~OSException() = default;
 const char* OSException::what() const noexcept {
     return message_.CStr();

@@ -20,8 +20,8 @@ public:
     OSException(const char* file, std::int32_t line);
     OSException(const NarrowString& message, std::int32_t number, const char* file = nullptr,
                 std::int32_t line = 0);
-    OSException(const OSException&) = default;
-    OSException& operator=(const OSException&) = default;
+    OSException(const OSException&) noexcept = default;
+    OSException& operator=(const OSException&) noexcept = default;
     ~OSException() override;
 
     const char* what() const noexcept override;
@@ -29,7 +29,7 @@ public:
     virtual std::int32_t GetOSError() const noexcept;
 
 private:
-    NarrowString message_;
+    ko::xel::exception::SharedMessage message_;
     std::int32_t number_ = 0;
 };
 
@@ -40,8 +40,8 @@ public:
     WinError();
     WinError(const char* file, std::int32_t line);
     WinError(std::int32_t win32Number, const char* file = nullptr, std::int32_t line = 0);
-    WinError(const WinError&) = default;
-    WinError& operator=(const WinError&) = default;
+    WinError(const WinError&) noexcept = default;
+    WinError& operator=(const WinError&) noexcept = default;
     ~WinError() override;
 
     // The WinError for an errno value captured right after a failed call.
@@ -59,8 +59,8 @@ public:
     PosixError(int errnoValue, const char* file = nullptr, std::int32_t line = 0);
     PosixError(const NarrowString& message, int errnoValue, const char* file = nullptr,
                std::int32_t line = 0);
-    PosixError(const PosixError&) = default;
-    PosixError& operator=(const PosixError&) = default;
+    PosixError(const PosixError&) noexcept = default;
+    PosixError& operator=(const PosixError&) noexcept = default;
     ~PosixError() override;
 
     std::int32_t GetCode() const noexcept override;

@@ -1,7 +1,9 @@
 #include "foundation/Exception.h"
 
 #include "foundation/NarrowString.h"
+#include "foundation/StringBase.h"
 #include "foundation/osdep/OSException.h"
+#include "foundation/osdep/TaskAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 namespace {
 
@@ -83,12 +87,46 @@ TEST(Exception, ThrowSiteAndMessageSurviveCopying) {
     EXPECT_STREQ(copy.GetFile(), "StringCore.cpp");
     EXPECT_EQ(copy.GetLine(), 12);
     EXPECT_STREQ(copy.what(), "Out of range: String offset out of range");
-    EXPECT_NE(copy.what(), thrown.what()); // each owns its message
+    EXPECT_EQ(copy.what(), thrown.what()); // copies share the one immutable message
 
     const InvalidLocale fixed("CodePage.cpp", 7);
     const InvalidLocale fixedCopy(fixed);
     EXPECT_STREQ(fixedCopy.GetFile(), "CodePage.cpp");
     EXPECT_EQ(fixedCopy.GetLine(), 7);
+}
+
+// Copies an exception (as catch by value and std::current_exception may) while every
+// allocation fails, then checks that the copy says the same and the original is untouched.
+template <class E> void CopyUnderFailingAllocator(const E& original) {
+    EXPECT_TRUE(std::is_nothrow_copy_constructible_v<E>);
+    EXPECT_TRUE(std::is_nothrow_copy_assignable_v<E>);
+    const std::string text = original.what();
+    E assigned;
+    ko::xel::osdep::ScopedAllocationFailure fail(1, 1000000);
+    try {
+        const E copy(original);
+        assigned = copy;
+        EXPECT_EQ(text, copy.what());
+        EXPECT_EQ(text, assigned.what());
+        EXPECT_EQ(copy.GetCode(), original.GetCode());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "copying threw " << e.what();
+    }
+    EXPECT_EQ(text, original.what());
+}
+
+TEST(Exception, CopyingAThrownExceptionNeverAllocates) {
+    try {
+        throw OutOfRange2(NarrowString("String offset out of range"), "StringCore.cpp", 12);
+    } catch (const OutOfRange2& e) {
+        CopyUnderFailingAllocator(e);
+    }
+    CopyUnderFailingAllocator(BoundExceeded2(NarrowString("too long")));
+    CopyUnderFailingAllocator(AccessDenied(ko::xel::StringBase(u"/a/b")));
+    CopyUnderFailingAllocator(OSException(NarrowString("composed"), 7));
+    CopyUnderFailingAllocator(WinError(5));
+    CopyUnderFailingAllocator(PosixError(2));
+    CopyUnderFailingAllocator(OSException());
 }
 
 TEST(Exception, CaughtByTheirBases) {
