@@ -163,8 +163,10 @@ bool TimeFormatBase::SetFormatLetters(const StringBase& format, const StringBase
 }
 
 bool TimeFormatBase::SetFormat(const StringBase& format) {
-    tokens_.Clear();
-    twelveHour = false;
+    // The tokens are built aside and swapped in, so that a format that runs out of memory leaves
+    // the old one whole.
+    ko::xel::Vector<StringBase> tokens;
+    bool amPmField = false;
     const char16_t* text = format.CStr();
     const std::uint32_t size = format.Size();
     // Each token is a run of one code unit; a run of p and P in any mix is one AM/PM token.
@@ -175,10 +177,12 @@ bool TimeFormatBase::SetFormat(const StringBase& format) {
         while (last < size && (amPm ? IsAmPm_(text[last]) : text[last] == unit)) {
             ++last;
         }
-        tokens_.PushBack(StringBase(text + first, last - first));
-        twelveHour = twelveHour || amPm;
+        tokens.PushBack(StringBase(text + first, last - first));
+        amPmField = amPmField || amPm;
         first = last;
     }
+    tokens_.Swap(tokens);
+    twelveHour = amPmField;
     DecideByWidth_();
     return true;
 }

@@ -1006,13 +1006,16 @@ cErrCodeOv ToConvertOv::SetFormatString(const ko::xel::StringBase& format, cValT
     if (type < TYP_U8 || type > TYP_U64 || type == TYP_BLOB) {
         return ERR_TYPE_NOT_ALLOWED;
     }
+    // Each new text is copied first and swapped in last, so that a change that runs out of
+    // memory changes nothing: the time format and its formatter change together or not at all.
     if (type == TYP_F32 || type == TYP_F64) {
-        ko::xel::StringBase& target = type == TYP_F32 ? floatFormat_ : doubleFormat_;
-        target =
+        ko::xel::StringBase text =
             format.Find(u'%') == ko::xel::StringBase::npos ? ko::xel::StringBase(u"%g") : format;
+        (type == TYP_F32 ? floatFormat_ : doubleFormat_).Swap(text);
     } else if (type == TYP_TIME) {
+        ko::xel::StringBase text(format);
         timeFormatter_->SetFormatLetters(format, kTimeLetters);
-        timeFormat_ = format;
+        timeFormat_.Swap(text);
     }
     return ERR_OK;
 }

@@ -227,6 +227,32 @@ TEST(TimeFormat, SetFormatReplacesTokensAndParseMode) {
     EXPECT_EQ(Fields(0, 0, 0, 0, 0, 0), Parse(*format, u"2024"));
 }
 
+TEST(TimeFormat, SetFormatThatRunsOutOfMemoryKeepsTheOldFormat) {
+    const TimeFields time = Fields(2024, 1, 5, 13, 3, 7);
+    for (std::uint32_t n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        const FormatPtr format = Make(Dialect::Current, u"DD.MM.YYYY");
+        bool threw = false;
+        bool fired = false;
+        {
+            ko::xel::osdep::ScopedAllocationFailure failure(n);
+            try {
+                format->SetFormatLetters(u"yyyy-mm-dd hh:nn pp", u"ymdhnsf");
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            fired = failure.Fired();
+        }
+        EXPECT_EQ(threw, fired);
+        EXPECT_EQ(threw ? u"05.01.2024" : u"2024-01-05 01:03 pm", Text(format->Format(time)));
+        EXPECT_EQ(threw ? Fields(2024, 1, 5, 0, 0, 0) : Fields(2024, 1, 5, 13, 3, 0),
+                  Parse(*format, threw ? u"05.01.2024" : u"2024-01-05 01:03 pm"));
+        if (!fired) {
+            break;
+        }
+    }
+}
+
 TEST(TimeFormat, ParseBufferReadsOnlyTheGivenUnits) {
     const FormatPtr format = Make(Dialect::Current, u"YYYY-MM");
     const char16_t text[] = u"2024-07";

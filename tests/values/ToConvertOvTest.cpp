@@ -1,5 +1,6 @@
 #include "values/ToConvertOv.h"
 
+#include "foundation/osdep/TaskAllocator.h"
 #include "tests/DecimalLocale.h"
 #include "values/GibWertLaenge.h"
 #include "values/IEnumOv.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -652,6 +654,52 @@ TEST_F(Converter, KeepsFormatStringsPerType) {
     // A format that would misuse printf is kept as the host set it.
     EXPECT_EQ(fresh.SetFormatString(StringBase(u"%s%n"), TYP_F64), ERR_OK);
     EXPECT_EQ(Text(fresh.GetFormatString(TYP_F64)), u"%s%n");
+}
+
+TEST(ConverterFormats, FormatChangeThatRunsOutOfMemoryChangesNothing) {
+    const ToTimeOv time = Time(2024, 2, 29, 12, 34, 56);
+    const struct {
+        cValTypOv type;
+        const char16_t* before;
+        const char16_t* after;
+    } cases[] = {
+        {TYP_TIME, u"yyyymmddhhnnss", u"dd.mm.yyyy hh:nn:ss"},
+        {TYP_F32, u"%g", u"%.3f"},
+        {TYP_F64, u"%g", u"%12.4e"},
+    };
+    for (const auto& c : cases) {
+        for (std::uint32_t n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << ", allocation " << n);
+            ToConvertOv converter;
+            bool threw = false;
+            bool fired = false;
+            {
+                ko::xel::osdep::ScopedAllocationFailure failure(n);
+                try {
+                    converter.SetFormatString(StringBase(c.after), c.type);
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                fired = failure.Fired();
+            }
+            EXPECT_EQ(threw, fired);
+            const char16_t* expected = threw ? c.before : c.after;
+            EXPECT_EQ(Text(converter.GetFormatString(c.type)), expected);
+            if (c.type == TYP_TIME) {
+                // The formatter writes by the format the converter reports.
+                ToConvertOv reference;
+                reference.SetFormatString(StringBase(expected), TYP_TIME);
+                StringBase written;
+                StringBase wanted;
+                EXPECT_EQ(converter.TimeToString(written, time, nullptr), ERR_OK);
+                EXPECT_EQ(reference.TimeToString(wanted, time, nullptr), ERR_OK);
+                EXPECT_EQ(Text(written), Text(wanted));
+            }
+            if (!fired) {
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(Converter, WritesRealsOnlyThroughSafeFormats) {
