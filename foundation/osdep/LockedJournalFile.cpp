@@ -67,6 +67,7 @@ bool LockedJournalFile::Open_(const char* path, int openFlags, int lockFlags) {
         // A consumer may have deleted the file between our open and our lock; then the name
         // leads elsewhere and what we write would be lost.
         if (StillNamedByPath_()) {
+            opener_ = ::getpid();
             return true;
         }
         Close();
@@ -107,15 +108,17 @@ bool LockedJournalFile::ReadAll(std::string& text) {
 }
 
 bool LockedJournalFile::Remove() {
-    if (fd_ < 0 || !StillNamedByPath_()) {
+    if (fd_ < 0 || opener_ != ::getpid() || !StillNamedByPath_()) {
         return false;
     }
     return ::unlink(path_.c_str()) == 0;
 }
 
 bool LockedJournalFile::TryRemove() {
-    // Converting the lock may drop the shared one even when it fails; we close right after.
-    const bool removed = fd_ >= 0 && LockRetryingOnSignal(fd_, LOCK_EX | LOCK_NB) == 0 && Remove();
+    // Converting the lock may drop the shared one even when it fails; we close right after. In a
+    // child made by fork the lock is the parent's too, so it is not touched there.
+    const bool removed = fd_ >= 0 && opener_ == ::getpid() &&
+                         LockRetryingOnSignal(fd_, LOCK_EX | LOCK_NB) == 0 && Remove();
     Close();
     return removed;
 }

@@ -1,7 +1,9 @@
 // A text file shared by the processes of one user, held under an advisory lock: writers append
 // side by side under a shared lock, and only a process that gets the exclusive lock may consume
 // or delete it. It is opened only when it is a regular file owned by the user and not a link,
-// so that a file planted by someone else is never read, written or deleted.
+// so that a file planted by someone else is never read, written or deleted. Only the process that
+// opened it may delete it: a child made by fork shares the open file and its lock, and would
+// otherwise take the exclusive lock and delete its parent's live journal.
 #pragma once
 
 #include "foundation/MivosrApi.h"
@@ -49,6 +51,7 @@ private:
     bool StillNamedByPath_() const;
 
     int fd_ = -1;
+    int opener_ = 0; // process id of the process that opened fd_
     std::string path_;
 };
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using ko::xel::osdep::LockedJournalFile;
@@ -71,6 +72,26 @@ TEST(LockedJournalFile, RemovingAtTheEndWaitsForTheLastHolder) {
         EXPECT_TRUE(fs::exists(path));
     }
     ASSERT_TRUE(writer.OpenForAppend(path.c_str()));
+    EXPECT_TRUE(writer.TryRemove());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(LockedJournalFile, OnlyTheOpeningProcessRemovesIt) {
+    mivosr_test::TestFolder scratch;
+    const std::string path = scratch.Dir() + "journal";
+    LockedJournalFile writer;
+    ASSERT_TRUE(writer.OpenForAppend(path.c_str()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child shares the parent's lock, so nothing else would stop it.
+        ::_exit(writer.TryRemove() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(writer.Append("x\n", 2));
     EXPECT_TRUE(writer.TryRemove());
     EXPECT_FALSE(fs::exists(path));
 }

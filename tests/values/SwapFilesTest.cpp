@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using mivosr_test::ReadAll;
@@ -71,6 +73,23 @@ TEST_F(SwapJournalTest, AppendedPatternsAreLinesOfAJournalHeldUnderASharedLock) 
     CleanupStaleSwapFiles();
     EXPECT_TRUE(Exists(folder + "zpkBBBBBB000"));
     EXPECT_TRUE(Exists(JournalPath()));
+}
+
+TEST_F(SwapJournalTest, AForkedChildThatEndsNormallyLeavesTheJournal) {
+    AppendToSwapJournal(Utf16(scratch_.Dir() + "zpkPARENT%3.3d"));
+    ASSERT_TRUE(Exists(JournalPath()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::exit(0); // unloads the library's state as a normal end does
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(Exists(JournalPath()));
+    AppendToSwapJournal(Utf16(scratch_.Dir() + "zpkLATER%3.3d"));
+    EXPECT_EQ(ReadAll(JournalPath()),
+              scratch_.Dir() + "zpkPARENT%3.3d\n" + scratch_.Dir() + "zpkLATER%3.3d\n");
 }
 
 TEST_F(SwapJournalTest, DeleteSwapFilesTakesOnlyTheMembersOfThePattern) {
