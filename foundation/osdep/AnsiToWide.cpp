@@ -21,4 +21,9 @@ char16_t* AnsiToWide(const char* first, const char* last, const char* codePage) 
     return ConvertCodePage<char, char16_t>(first, last, codePage, nullptr, nullptr);
 }
 
+char16_t* AnsiToWideSimple(const char* first, const char* last, const char* codePage,
+                           char16_t** outFirst, char16_t** outLast) {
+    return ConvertUnitByUnit(first, last, codePage, outFirst, outLast);
+}
+
 } // namespace ko::xel::osdep

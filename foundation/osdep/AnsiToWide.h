@@ -22,4 +22,9 @@ MIVOSR_API char16_t* AnsiToWide(const char* text, std::uint32_t maxBytes, const 
 // The same as the range form, answering only the buffer.
 MIVOSR_API char16_t* AnsiToWide(const char* first, const char* last, const char* codePage);
 
+// The simple form: only "" and "US-ASCII" (any other name throws InvalidLocale), converted
+// without a code page: every byte becomes the code unit of the same value.
+MIVOSR_API char16_t* AnsiToWideSimple(const char* first, const char* last, const char* codePage,
+                                      char16_t** outFirst, char16_t** outLast);
+
 } // namespace ko::xel::osdep

@@ -181,6 +181,11 @@ std::uint32_t _GetCodePageID(const char* name) {
     throw exception::InvalidLocale("CodePage.cpp", __LINE__);
 }
 
+void RequireSimpleCodePage(const char* codePageName) {
+    if (_GetCodePageID(codePageName) == 932)
+        throw exception::InvalidLocale("CodePage.cpp", __LINE__);
+}
+
 CodePageConverter& ConverterOf(std::uint32_t codePage) {
     CodePageConverter* entry = &cache.ansi;
     const char* icuName = kDefaultAnsiCodePage;

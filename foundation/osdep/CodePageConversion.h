@@ -172,7 +172,34 @@ Out* ConvertWithIcu(const CodePageConverter& codePage, const In* first, const In
     return result.Release(static_cast<std::size_t>(target - result.Data()), outFirst, outLast);
 }
 
+// A byte widened to the code unit of the same value.
+inline char16_t UnitOfByte(char byte) noexcept {
+    return static_cast<unsigned char>(byte);
+}
+
+// A code unit narrowed to its low byte, or to "?" above 255.
+inline char ByteOfUnit(char16_t unit) noexcept {
+    return unit > 0xFF ? '?' : static_cast<char>(unit);
+}
+
+// Copies [first, last) unit by unit, widened or narrowed as above, into a new terminated
+// buffer.
+template <class In, class Out>
+Out* CopyUnitByUnit(const In* first, const In* last, Out** outFirst, Out** outLast) {
+    const std::size_t count = last > first ? static_cast<std::size_t>(last - first) : 0;
+    ResultBuffer<Out> result(count);
+    if constexpr (std::is_same_v<Out, char>)
+        std::transform(first, first + count, result.Data(), ByteOfUnit);
+    else
+        std::transform(first, first + count, result.Data(), UnitOfByte);
+    return result.Release(count, outFirst, outLast);
+}
+
 } // namespace conversion_
+
+// Throws InvalidLocale unless the name is "" or "US-ASCII": the code pages of the simple
+// conversions.
+void RequireSimpleCodePage(const char* codePageName);
 
 // Converts [first, last) between UTF-16 and the named code page into a new terminated buffer
 // from MemAlloc; *outFirst and *outLast (each may be null) bound the converted units.
@@ -181,15 +208,21 @@ Out* ConvertCodePage(const In* first, const In* last, const char* codePageName, 
                      Out** outLast) {
     using namespace conversion_;
     const std::uint32_t codePage = _GetCodePageID(codePageName);
-    const std::size_t count = last > first ? static_cast<std::size_t>(last - first) : 0;
-    if (count == 0)
+    if (last <= first)
         return ResultBuffer<Out>(0).Release(0, outFirst, outLast);
     const CodePageConverter& converter = ConverterOf(codePage);
     if (!PassesUnchanged(first, last, converter.asciiUnchanged))
         return ConvertWithIcu(converter, first, last, outFirst, outLast);
-    ResultBuffer<Out> result(count);
-    std::transform(first, last, result.Data(), [](In unit) { return static_cast<Out>(unit); });
-    return result.Release(count, outFirst, outLast);
+    return CopyUnitByUnit(first, last, outFirst, outLast);
+}
+
+// The simple conversion of [first, last), without a converter: bytes widen to the units of the
+// same value, units narrow to their low byte or "?" above 255.
+template <class In, class Out>
+Out* ConvertUnitByUnit(const In* first, const In* last, const char* codePageName, Out** outFirst,
+                       Out** outLast) {
+    RequireSimpleCodePage(codePageName);
+    return conversion_::CopyUnitByUnit(first, last, outFirst, outLast);
 }
 
 } // namespace ko::xel::osdep

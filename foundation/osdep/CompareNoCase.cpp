@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -192,13 +193,18 @@ template <class Unit> std::size_t TextLength(const Unit* text) noexcept {
 }
 
 // Code-unit order as the range form of Compare defines it; Unit is unsigned for bytes. When one
-// text is a prefix of the other, the difference of the lengths decides (kept within int).
-template <class Unit>
-int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount) noexcept {
+// text is a prefix of the other, the difference of the lengths decides (kept within int). Each
+// unit is compared as map gives it.
+template <class Unit, class Map = std::identity>
+int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount,
+                 Map map = {}) noexcept {
     const std::size_t n = aCount < bCount ? aCount : bCount;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = map(a[i]);
+        const int cb = map(b[i]);
+        if (ca != cb)
+            return ca - cb;
+    }
     constexpr std::size_t kMaxDifference = INT_MAX;
     if (aCount >= bCount)
         return static_cast<int>(std::min(aCount - bCount, kMaxDifference));
@@ -207,6 +213,18 @@ int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t b
 
 int Sign(int value) noexcept {
     return (value > 0) - (value < 0);
+}
+
+// The lower-case mapping of the C library in the "C" locale: A to Z become a to z, every other
+// unit stays.
+struct LowerInCLocale {
+    int operator()(unsigned unit) const noexcept {
+        return static_cast<int>(unit - 'A' < 26u ? unit + ('a' - 'A') : unit);
+    }
+};
+
+const unsigned char* Bytes(const char* text) noexcept {
+    return reinterpret_cast<const unsigned char*>(text);
 }
 
 // Asks the collator about the case-folded texts; false when there is none, a folded text finds
@@ -303,8 +321,28 @@ int Compare(const char* a, const char* b) noexcept {
 }
 
 int Compare(const char* first1, const char* last1, const char* first2, const char* last2) noexcept {
-    return CompareUnits(reinterpret_cast<const unsigned char*>(first1), RangeLength(first1, last1),
-                        reinterpret_cast<const unsigned char*>(first2), RangeLength(first2, last2));
+    return CompareUnits(Bytes(first1), RangeLength(first1, last1), Bytes(first2),
+                        RangeLength(first2, last2));
+}
+
+int CompareLowerCase(const char16_t* a, const char16_t* b) noexcept {
+    return Sign(CompareLowerCase(a, a + TextLength(a), b, b + TextLength(b)));
+}
+
+int CompareLowerCase(const char16_t* first1, const char16_t* last1, const char16_t* first2,
+                     const char16_t* last2) noexcept {
+    return CompareUnits(first1, RangeLength(first1, last1), first2, RangeLength(first2, last2),
+                        LowerInCLocale());
+}
+
+int CompareLowerCase(const char* a, const char* b) noexcept {
+    return Sign(CompareLowerCase(a, a + TextLength(a), b, b + TextLength(b)));
+}
+
+int CompareLowerCase(const char* first1, const char* last1, const char* first2,
+                     const char* last2) noexcept {
+    return CompareUnits(Bytes(first1), RangeLength(first1, last1), Bytes(first2),
+                        RangeLength(first2, last2), LowerInCLocale());
 }
 
 void SetCollationLocale(const char* localeId) noexcept {

@@ -36,6 +36,17 @@ MIVOSR_API int Compare(const char* a, const char* b) noexcept;
 MIVOSR_API int Compare(const char* first1, const char* last1, const char* first2,
                        const char* last2) noexcept;
 
+// Order by the C library's lower-case mapping in the "C" locale: A to Z count as a to z, every
+// other unit (byte) as its own unsigned value; no locale or collator is consulted. The forms of
+// terminated texts answer -1, 0 or 1; the range forms answer as the range form of Compare.
+// Null counts as empty.
+MIVOSR_API int CompareLowerCase(const char16_t* a, const char16_t* b) noexcept;
+MIVOSR_API int CompareLowerCase(const char16_t* first1, const char16_t* last1,
+                                const char16_t* first2, const char16_t* last2) noexcept;
+MIVOSR_API int CompareLowerCase(const char* a, const char* b) noexcept;
+MIVOSR_API int CompareLowerCase(const char* first1, const char* last1, const char* first2,
+                                const char* last2) noexcept;
+
 // Pins the collation locale ("root", "sv_SE", "tr_TR"); null goes back to the environment:
 // the first non-empty of LC_ALL, LC_COLLATE and LANG. Either way a codeset (".UTF-8") and a
 // modifier ("@euro") are dropped, and an empty name, "C" and "POSIX" (also "C.UTF-8") mean

@@ -24,4 +24,9 @@ char* WideToAnsi(const char16_t* text, const char* codePage) {
     return WideToAnsi(text, codePage, nullptr, nullptr);
 }
 
+char* WideToAnsiSimple(const char16_t* first, const char16_t* last, const char* codePage,
+                       char** outFirst, char** outLast) {
+    return ConvertUnitByUnit(first, last, codePage, outFirst, outLast);
+}
+
 } // namespace ko::xel::osdep

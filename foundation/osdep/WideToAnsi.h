@@ -22,4 +22,9 @@ MIVOSR_API char* WideToAnsi(const char16_t* text, const char* codePage, char** o
 MIVOSR_API char* WideToAnsi(const char16_t* first, const char16_t* last, const char* codePage);
 MIVOSR_API char* WideToAnsi(const char16_t* text, const char* codePage);
 
+// The simple form: only "" and "US-ASCII" (any other name throws InvalidLocale), converted
+// without a code page: every unit above 255 becomes "?", every other its low byte.
+MIVOSR_API char* WideToAnsiSimple(const char16_t* first, const char16_t* last, const char* codePage,
+                                  char** outFirst, char** outLast);
+
 } // namespace ko::xel::osdep

@@ -304,6 +304,47 @@ TEST_F(AnsiCodePageTest, AsciiTextFollowsTheCodePageSet) {
     EXPECT_EQ(Widen("Hi!", ""), u"Hi!");
 }
 
+TEST_F(AnsiCodePageTest, SimpleFormsCopyUnitByUnit) {
+    // Narrowing keeps the low byte up to 255, widening the byte's value, whatever the ANSI code
+    // page is.
+    osdep::SetAnsiCodePage("ISO-8859-15");
+    struct Row {
+        const char* codePage;
+        std::u16string wide;
+        std::string bytes;
+        std::u16string wideBack;
+    };
+    const Row rows[] = {
+        {"", u"ABC", "ABC", u"ABC"},
+        {"US-ASCII", u"\u00E9t\u00E9", "\xE9t\xE9", u"\u00E9t\u00E9"},
+        {"", u"\u00A4\u00FF\u0080", "\xA4\xFF\x80", u"\u00A4\u00FF\u0080"},
+        {"", u"\u20AC", "?", u"?"},
+        {"US-ASCII", u"x\u0100y\U0001F600", "x?y??", u"x?y??"},
+        {"", std::u16string(u"a\0b", 3), std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"US-ASCII", u"", "", u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+        char* first = nullptr;
+        char* last = nullptr;
+        char* narrowed = osdep::WideToAnsiSimple(row.wide.data(), row.wide.data() + row.wide.size(),
+                                                 row.codePage, &first, &last);
+        EXPECT_EQ(Take(narrowed, first, last), row.bytes);
+        char16_t* wideFirst = nullptr;
+        char16_t* wideLast = nullptr;
+        char16_t* widened =
+            osdep::AnsiToWideSimple(row.bytes.data(), row.bytes.data() + row.bytes.size(),
+                                    row.codePage, &wideFirst, &wideLast);
+        EXPECT_EQ(Take(widened, wideFirst, wideLast), row.wideBack);
+    }
+    for (const char* name : {"cp932", "us-ascii", "windows-1252"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(osdep::WideToAnsiSimple(nullptr, nullptr, name, nullptr, nullptr),
+                     InvalidLocale);
+        EXPECT_THROW(osdep::AnsiToWideSimple("a", "a" + 1, name, nullptr, nullptr), InvalidLocale);
+    }
+}
+
 TEST_F(AnsiCodePageTest, UnknownConverterNameKeepsTheCurrentOne) {
     osdep::SetAnsiCodePage("ISO-8859-15");
     EXPECT_THROW(osdep::SetAnsiCodePage("no-such-code-page"), InvalidLocale);

@@ -310,6 +310,45 @@ TEST(Compare, RangeWithPrefixAnswersTheDifferenceOfLengths) {
     }
 }
 
+TEST(CompareLowerCase, LowersOnlyAsciiLetters) {
+    struct Case {
+        std::u16string a;
+        std::u16string b;
+        int expectedSign;
+        int expectedRange; // what the range forms answer
+    };
+    const Case cases[] = {
+        {u"abc", u"ABC", 0, 0},
+        {u"Name", u"nAMe", 0, 0},
+        {u"a", u"B", -1, -1},
+        {u"Z", u"a", 1, 'z' - 'a'},
+        {u"_", u"A", -1, '_' - 'a'}, // A counts as a (0x61), past _ (0x5F)
+        {u"[", u"a", -1, '[' - 'a'},
+        {u"\u00E9", u"\u00C9", 1, 0x20}, // no case outside ASCII
+        {u"\u0101", u"\u0100", 1, 1},
+        {u"\u00FF", u"z", 1, 0xFF - 'z'}, // bytes and units are unsigned
+        {u"AB", u"abcd", -1, -2},         // a prefix: the difference of the lengths
+        {u"", u"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        EXPECT_EQ(osdep::CompareLowerCase(c.a.c_str(), c.b.c_str()), c.expectedSign);
+        EXPECT_EQ(osdep::CompareLowerCase(c.a.data(), c.a.data() + c.a.size(), c.b.data(),
+                                          c.b.data() + c.b.size()),
+                  c.expectedRange);
+        if (c.a.find_first_of(u"\u0100\u0101") != std::u16string::npos)
+            continue;
+        const std::string a(c.a.begin(), c.a.end());
+        const std::string b(c.b.begin(), c.b.end());
+        EXPECT_EQ(osdep::CompareLowerCase(a.c_str(), b.c_str()), c.expectedSign);
+        EXPECT_EQ(
+            osdep::CompareLowerCase(a.data(), a.data() + a.size(), b.data(), b.data() + b.size()),
+            c.expectedRange);
+    }
+    EXPECT_EQ(osdep::CompareLowerCase(static_cast<const char*>(nullptr), ""), 0);
+    EXPECT_EQ(osdep::CompareLowerCase(static_cast<const char16_t*>(nullptr), u"a"), -1);
+}
+
 TEST(Compare, NarrowBytesAreUnsignedAndNullIsEmpty) {
     EXPECT_EQ(osdep::Compare("\xE9", "z"), 1);
     EXPECT_GT(osdep::Compare("\xE9", "\xE9" + 1, "z", "z" + 1), 0);
