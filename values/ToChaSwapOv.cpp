@@ -292,6 +292,17 @@ void ToChaSwapOv::Close() {
     swapFolder_ = ko::xel::StringBase();
 }
 
+void ToChaSwapOv::DiscardContents() {
+    if (datasets_) {
+        // Chunks never written read as zeros without a file access; a later write replaces the
+        // whole chunk, so nothing of the earlier contents shows again.
+        datasets_->written.clear();
+    }
+    dirtyChunk_ = -1;
+    loadedChunk_ = -1;
+    loadedFirst_ = kNoChunkLoaded_;
+}
+
 std::int64_t ToChaSwapOv::CreateSwapFile(const ko::xel::StringBase& pattern) {
     std::string name;
     if (!PrepareHdf5() || !SwapPathToUtf8(pattern, name) ||

@@ -68,6 +68,11 @@ public:
     Orvel::cErrCodeOv GetFloat(std::int32_t index, float& value) { return Get_(index, value); }
     Orvel::cErrCodeOv GetDouble(std::int32_t index, double& value) { return Get_(index, value); }
 
+    // Makes every position read as in a new record (0 and unset) for a record reused by another
+    // channel: forgets which chunks were written and drops the buffered chunk unwritten. O(1);
+    // length and extent stay.
+    void DiscardContents();
+
     // Sets the length to length (the extent unchanged: callers grow it first) and writes every
     // chunk up to it with value and every flag set.
     Orvel::cErrCodeOv FillShort(std::int16_t value, std::int32_t length);

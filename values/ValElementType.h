@@ -1,8 +1,11 @@
-// The C++ element type behind each value-type code that typed value arrays hold, in both
-// directions: ValTypOf<T> gives the code of an element type, VisitValType calls a function with
-// a tag of the element type of a code. One table serves the arrays and OvNew.
+// The C++ element type behind each value-type code, in both directions: ValTypOf<T> gives the
+// code of an element type, VisitValType calls a function with a tag of the element type of a
+// code. One table serves the arrays, OvNew and the channel storage; they differ only in what a
+// reference (type 9) is: arrays and plugin transfers hold plugin instance handles, channels hold
+// the store's own instances.
 #pragma once
 
+#include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
 #include "values/IPluginInstanceOv.h"
 #include "values/ToTimeOv.h"
@@ -10,6 +13,9 @@
 
 #include <cstdint>
 #include <type_traits>
+
+// Exported, so that the channel storage instantiated over its pointer is exported as well.
+class MIVOSR_API ToInstOv;
 
 namespace Orvel {
 
@@ -23,8 +29,8 @@ template <> struct ValTypCode<double> : std::integral_constant<cValTypOv, TYP_F6
 template <> struct ValTypCode<ToTimeOv> : std::integral_constant<cValTypOv, TYP_TIME> {};
 template <>
 struct ValTypCode<ko::xel::StringBase> : std::integral_constant<cValTypOv, TYP_STRING> {};
-template <>
-struct ValTypCode<IPluginInstanceOv*> : std::integral_constant<cValTypOv, TYP_REF> {};
+template <> struct ValTypCode<IPluginInstanceOv*> : std::integral_constant<cValTypOv, TYP_REF> {};
+template <> struct ValTypCode<ToInstOv*> : std::integral_constant<cValTypOv, TYP_REF> {};
 template <> struct ValTypCode<std::uint64_t> : std::integral_constant<cValTypOv, TYP_U64> {};
 template <> struct ValTypCode<std::uint32_t> : std::integral_constant<cValTypOv, TYP_U32> {};
 template <> struct ValTypCode<std::uint16_t> : std::integral_constant<cValTypOv, TYP_U16> {};
@@ -33,9 +39,15 @@ template <> struct ValTypCode<std::int8_t> : std::integral_constant<cValTypOv, T
 template <class T> inline constexpr cValTypOv ValTypOf = ValTypCode<T>::value;
 
 // Calls visit(std::type_identity<T>{}) for the element type T of code type, or other() for
-// codes without elements (0, 10 and unknown codes). Both must return the same type.
-template <class Visit, class Other>
+// codes without elements (0, 10 and unknown codes). Both must return the same type. Reference
+// is the element type of code 9. The array form (the default) has plugin instance handles; the
+// channel form, VisitValType<ToInstOv*>(...), has the store's instances and only the codes a
+// channel holds (1 to 9 and 11), so 12 to 14 go to other() as well.
+template <class Reference = IPluginInstanceOv*, class Visit, class Other>
 decltype(auto) VisitValType(cValTypOv type, Visit&& visit, Other&& other) {
+    static_assert(std::is_same_v<Reference, IPluginInstanceOv*> ||
+                  std::is_same_v<Reference, ToInstOv*>);
+    constexpr bool kArrayTypes = std::is_same_v<Reference, IPluginInstanceOv*>;
     switch (type) {
     case TYP_U8:
         return visit(std::type_identity<std::uint8_t>{});
@@ -54,15 +66,24 @@ decltype(auto) VisitValType(cValTypOv type, Visit&& visit, Other&& other) {
     case TYP_STRING:
         return visit(std::type_identity<ko::xel::StringBase>{});
     case TYP_REF:
-        return visit(std::type_identity<IPluginInstanceOv*>{});
+        return visit(std::type_identity<Reference>{});
     case TYP_U64:
         return visit(std::type_identity<std::uint64_t>{});
     case TYP_U32:
-        return visit(std::type_identity<std::uint32_t>{});
+        if constexpr (kArrayTypes) {
+            return visit(std::type_identity<std::uint32_t>{});
+        }
+        return other();
     case TYP_U16:
-        return visit(std::type_identity<std::uint16_t>{});
+        if constexpr (kArrayTypes) {
+            return visit(std::type_identity<std::uint16_t>{});
+        }
+        return other();
     case TYP_I8:
-        return visit(std::type_identity<std::int8_t>{});
+        if constexpr (kArrayTypes) {
+            return visit(std::type_identity<std::int8_t>{});
+        }
+        return other();
     default:
         return other();
     }

@@ -1,5 +1,6 @@
 // What the swap cache tests share: a store's swap state in a fresh folder with its own journal,
-// UTF-8 and UTF-16 forms of paths, and a disk figure the test decides.
+// UTF-8 and UTF-16 forms of paths, a disk figure the test decides, and a limit on file sizes
+// that makes writes fail as on a full disk.
 #pragma once
 
 #include "foundation/StringBase.h"
@@ -8,11 +9,15 @@
 #include "tests/TestFolder.h"
 #include "values/SwapFiles.h"
 #include "values/ToChaSwapOv.h"
+#include "values/ToSwapStateOv.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mivosr_test {
 
@@ -23,6 +28,12 @@ inline ko::xel::StringBase Utf16(const std::string& utf8) {
 inline std::string Utf8(const ko::xel::StringBase& text) {
     const ko::xel::osdep::NativePath native(text);
     return std::string(native.CStr(), native.Size());
+}
+
+// The first member file of a swap file family of pattern.
+inline std::string FirstSwapMember(const ko::xel::StringBase& pattern) {
+    const std::string name = Utf8(pattern);
+    return name.substr(0, name.size() - 5) + "000";
 }
 
 // Free disk space as the test sets it; remembers the folder it was asked about.
@@ -74,16 +85,68 @@ protected:
     }
 
     // The first member file of the store's swap file.
-    std::string FirstMember() const {
-        const std::string pattern = Utf8(pattern_);
-        return pattern.substr(0, pattern.size() - 5) + "000";
-    }
+    std::string FirstMember() const { return FirstSwapMember(pattern_); }
 
     TestFolder scratch_;
     std::string folder_; // UTF-8, ending in "/"
     std::int32_t counter_ = 0;
     ko::xel::StringBase pattern_;
     std::int64_t fileId_ = -1;
+};
+
+// Limits the size of files this process may write (as a full disk would) for one scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int);
+};
+
+// A store's whole swap state, owned by the test: forced swapping beyond chunks of 8 values in a
+// fresh folder. Torn down as a store does it: the pooled records closed, then the swap file
+// closed and its files deleted.
+class SwapStateTest : public ::testing::Test {
+protected:
+    SwapStateTest() : folder_(scratch_.MakeFolder("swap")) {
+        SetSwapJournalFolder(Utf16(scratch_.MakeFolder("journal")));
+        state_.swapMode = 1;
+        state_.chunkSetting = 8;
+        state_.folder = Utf16(folder_);
+    }
+    ~SwapStateTest() override {
+        for (ToChaSwapOv* record : Pooled()) {
+            record->Close();
+            delete record;
+        }
+        state_.pool.Clear();
+        if (state_.swapFileId != -1) {
+            ToChaSwapOv::CloseSwapFile(state_.swapFileId);
+            DeleteSwapFiles(state_.pattern);
+        }
+        SetSwapJournalFolder(ko::xel::StringBase());
+    }
+
+    std::vector<ToChaSwapOv*> Pooled() const {
+        return std::vector<ToChaSwapOv*>(state_.pool.Begin(), state_.pool.End());
+    }
+    // The first member file of the swap file.
+    std::string FirstMember() const { return FirstSwapMember(state_.pattern); }
+
+    TestFolder scratch_;
+    std::string folder_; // UTF-8, ending in "/"
+    ToSwapStateOv state_;
 };
 
 } // namespace mivosr_test

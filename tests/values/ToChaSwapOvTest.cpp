@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 #include <vector>
 
+using mivosr_test::FileSizeLimit;
 using mivosr_test::SwapStoreTest;
 using mivosr_test::Utf16;
 using mivosr_test::Utf8;
@@ -452,26 +451,6 @@ TEST_F(SwapRecordTest, ChunkBuffersThatCannotBeAllocatedGive81) {
     EXPECT_EQ(record->GetLong(3, value), Orvel::ERR_OK);
     EXPECT_EQ(value, 5);
 }
-
-// Limits the size of files this process may write (as a full disk would) for one scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int);
-};
 
 TEST_F(SwapRecordTest, FailedWriteBackGives80AndKeepsTheChangedChunk) {
     auto record = MakeRecord(10000, Orvel::TYP_F64);
