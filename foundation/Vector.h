@@ -55,12 +55,6 @@ public:
         end_ = begin_;
     }
 
-    // Destroys the last element; the list must not be empty.
-    void PopBack() noexcept {
-        --end_;
-        end_->~T();
-    }
-
     void PushBack(const T& x) {
         if (end_ != limit_) {
             ::new (static_cast<void*>(end_)) T(x);
