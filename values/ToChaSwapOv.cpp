@@ -296,7 +296,7 @@ void ToChaSwapOv::DiscardContents() {
     if (datasets_) {
         // Chunks never written read as zeros without a file access; a later write replaces the
         // whole chunk, so nothing of the earlier contents shows again.
-        datasets_->written.clear();
+        std::memset(datasets_->written, 0, datasets_->writtenBytes);
     }
     dirtyChunk_ = -1;
     loadedChunk_ = -1;

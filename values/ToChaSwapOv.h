@@ -69,8 +69,8 @@ public:
     Orvel::cErrCodeOv GetDouble(std::int32_t index, double& value) { return Get_(index, value); }
 
     // Makes every position read as in a new record (0 and unset) for a record reused by another
-    // channel: forgets which chunks were written and drops the buffered chunk unwritten. O(1);
-    // length and extent stay.
+    // channel: forgets which chunks were written (one bit each) and drops the buffered chunk
+    // unwritten, without a file access; length and extent stay.
     void DiscardContents();
 
     // Sets the length to length (the extent unchanged: callers grow it first) and writes every
