@@ -1,5 +1,6 @@
 #include "foundation/Time128.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -174,6 +175,54 @@ void Time128::Divide(const Time128& divisor, Time128* remainder) noexcept {
         *remainder = FromRaw(IsNegative() ? U128(0) - rest : rest);
     }
     *this = result;
+}
+
+Time128 Time128::operator+(const Time128& other) const noexcept {
+    Time128 result = *this;
+    result.Add(other);
+    return result;
+}
+
+Time128 Time128::operator-(const Time128& other) const noexcept {
+    Time128 result = *this;
+    result.Subtract(other);
+    return result;
+}
+
+Time128 Time128::operator*(const Time128& factor) const noexcept {
+    Time128 result = *this;
+    result.Multiply(factor);
+    return result;
+}
+
+Time128 Time128::operator/(const Time128& divisor) const noexcept {
+    Time128 result = *this;
+    result.Divide(divisor);
+    return result;
+}
+
+Time128 Time128::operator-() const noexcept {
+    Time128 result = *this;
+    result.Negate();
+    return result;
+}
+
+Time128 Time128::operator~() const noexcept {
+    Time128 result = *this;
+    result.Complement();
+    return result;
+}
+
+Time128 Time128::operator>>(std::uint32_t bits) const noexcept {
+    Time128 result = *this;
+    result.Shift(static_cast<std::int32_t>(std::min(bits, 128u)), true);
+    return result;
+}
+
+Time128 Time128::operator<<(std::uint32_t bits) const noexcept {
+    Time128 result = *this;
+    result.Shift(-static_cast<std::int32_t>(std::min(bits, 128u)), false);
+    return result;
 }
 
 double Time128::ToDouble() const noexcept {

@@ -120,6 +120,24 @@ public:
     // |a| - quotient x |b| with the sign of a. A divisor of 0 changes nothing.
     void Divide(const Time128& divisor, Time128* remainder = nullptr) noexcept;
 
+    // The operations above as forms that answer a new value and leave this one unchanged.
+    Time128 operator+(const Time128& other) const noexcept;
+    Time128 operator-(const Time128& other) const noexcept;
+    Time128 operator*(const Time128& factor) const noexcept;
+    // A divisor of 0 answers the value itself, as Divide leaves it.
+    Time128 operator/(const Time128& divisor) const noexcept;
+    Time128 operator-() const noexcept; // negated
+    Time128 operator~() const noexcept; // complemented
+    // Shift right, arithmetic (filling with the sign), or left; by 128 bits or more only the
+    // fill is left.
+    Time128 operator>>(std::uint32_t bits) const noexcept;
+    Time128 operator<<(std::uint32_t bits) const noexcept;
+    // Word-wise AND.
+    constexpr Time128 operator&(const Time128& mask) const noexcept {
+        return Time128(words_[3] & mask.words_[3], words_[2] & mask.words_[2],
+                       words_[1] & mask.words_[1], words_[0] & mask.words_[0]);
+    }
+
     // The value as a double number of seconds, rounded once from extended precision.
     double ToDouble() const noexcept;
 

@@ -54,6 +54,63 @@ TEST(Time128, WordsAreStoredLeastSignificantFirst) {
     EXPECT_EQ(t.FractionPart(), 0x2222222211111111u);
 }
 
+TEST(Time128, ValueFormsAnswerANewValue) {
+    const Time128 oneAndHalf = DoubleToTime128(1.5);
+    const Time128 twoAndQuarter = DoubleToTime128(2.25);
+    const Time128 minusOne = DoubleToTime128(-1.0);
+    const Time128 zero;
+    const Time128 allOnes(~0u, ~0u, ~0u, ~0u);
+    struct Row {
+        const char* form;
+        Time128 result;
+        Time128 expected;
+    };
+    const Row rows[] = {
+        {"1.5 + 2.25", oneAndHalf + twoAndQuarter, DoubleToTime128(3.75)},
+        {"1.5 - 2.25", oneAndHalf - twoAndQuarter, DoubleToTime128(-0.75)},
+        {"largest + 2^-64 wraps", Time128::Largest() + Time128(0, 0, 0, 1), Time128::Smallest()},
+        {"1.5 * -1", oneAndHalf * minusOne, DoubleToTime128(-1.5)},
+        {"2.25 * 1.5", twoAndQuarter * oneAndHalf, DoubleToTime128(3.375)},
+        {"2.25 / 1.5", twoAndQuarter / oneAndHalf, DoubleToTime128(1.5)},
+        {"-1 / 1.5", minusOne / oneAndHalf, FromRaw(-(I128(1) << 64) * 2 / 3)},
+        {"1.5 / 0", oneAndHalf / zero, oneAndHalf},
+        {"-1.5", -oneAndHalf, DoubleToTime128(-1.5)},
+        {"-smallest", -Time128::Smallest(), Time128::Smallest()},
+        {"~0", ~zero, allOnes},
+        {"~largest", ~Time128::Largest(), Time128::Smallest()},
+        {"1.5 >> 1", oneAndHalf >> 1, DoubleToTime128(0.75)},
+        {"-1 >> 1", minusOne >> 1, DoubleToTime128(-0.5)},
+        {"-1 >> 200", minusOne >> 200, allOnes},
+        {"1.5 << 2", oneAndHalf << 2, DoubleToTime128(6.0)},
+        {"-1 << 128", minusOne << 128, zero},
+        {"1.5 & 1.75", oneAndHalf & DoubleToTime128(1.75), oneAndHalf},
+        {"-0.5 & fraction words", DoubleToTime128(-0.5) & Time128(0, 0, ~0u, ~0u),
+         Time128(0, 0, 0x80000000u, 0)},
+        {"words & 0", Time128(1, 2, 3, 4) & zero, zero},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.form);
+        EXPECT_EQ(Hex(row.result), Hex(row.expected));
+    }
+
+    struct ZeroCase {
+        Time128 value;
+        bool zero;
+    };
+    const ZeroCase zeroCases[] = {
+        {zero, true},
+        {oneAndHalf - oneAndHalf, true},
+        {Time128(0, 0, 0, 1), false},
+        {Time128(0x80000000u, 0, 0, 0), false},
+        {Time128(0, 1, 0, 0), false},
+        {oneAndHalf & DoubleToTime128(0.25), true},
+    };
+    for (const ZeroCase& c : zeroCases) {
+        SCOPED_TRACE(Hex(c.value));
+        EXPECT_EQ(c.value.IsZero(), c.zero);
+    }
+}
+
 TEST(Time128, MinusOneHalfHasWholeMinusOneAndFractionOneHalf) {
     const Time128 t = DoubleToTime128(-0.5);
     EXPECT_EQ(t.WholePart(), -1);
