@@ -150,8 +150,9 @@ TEST(CodePage, Cp932FollowsThePlatformsTable) {
 
 TEST(CodePage, BestFitComesBeforeTheQuestionMark) {
     const RoundTrip narrowing[] = {
-        {"", u"\uFF21", "A"},                 // full-width A
-        {"cp932", u"\u00A5", "\\"},           // yen sign
+        {"", u"\uFF21", "A"},       // full-width A
+        {"", u"\uFF07", "'"},       // full-width apostrophe: writers escape after narrowing
+        {"cp932", u"\u00A5", "\\"}, // yen sign
         {"cp932", u"x\u00A2y", "x\x81\x91y"}, // cent sign, from the extra table
     };
     for (const RoundTrip& c : narrowing) {
