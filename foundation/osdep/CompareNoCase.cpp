@@ -104,11 +104,17 @@ void OpenCollator() noexcept {
     state.collator = icu::Collator::fromUCollator(collator);
 }
 
+// A to Z become a to z, every other code stays: the C library's lower-case mapping in the "C"
+// locale, and the case folding of ASCII outside the Turkic folding.
+constexpr std::uint32_t LowerAscii(std::uint32_t code) noexcept {
+    return code - 'A' < 26u ? code + ('a' - 'A') : code;
+}
+
 // The simple case folding of one code point. ASCII letters fold by hand, except I under the
 // Turkic folding.
 UChar32 FoldCodePoint(UChar32 c, std::uint32_t options) noexcept {
     if (c < 0x80 && (c != u'I' || options == U_FOLD_CASE_DEFAULT))
-        return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+        return static_cast<UChar32>(LowerAscii(static_cast<std::uint32_t>(c)));
     return u_foldCase(c, options);
 }
 
@@ -139,8 +145,7 @@ int CompareFolded(const char16_t* a, std::size_t aCount, const char16_t* b,
 // text has as many units as the original.
 class FoldedText {
 public:
-    FoldedText(const char16_t* text, std::size_t count, std::uint32_t options) noexcept
-        : count_(count) {
+    FoldedText(const char16_t* text, std::size_t count, std::uint32_t options) noexcept {
         if (count > kStackUnits) {
             heap_ = static_cast<char16_t*>(MemAllocPlain(count * sizeof(char16_t)));
             if (!heap_)
@@ -152,8 +157,7 @@ public:
         while (i < count) {
             const char16_t unit = text[i];
             if (unit < asciiLimit) { // the common case, without a code-point step
-                out[i++] = static_cast<char16_t>(
-                    static_cast<unsigned>(unit - u'A') < 26u ? unit + (u'a' - u'A') : unit);
+                out[i++] = static_cast<char16_t>(LowerAscii(unit));
                 continue;
             }
             const std::size_t start = i;
@@ -173,14 +177,12 @@ public:
     bool Folded() const noexcept { return folded_; }
     const char16_t* Data() const noexcept { return heap_ ? heap_ : stack_; }
     char16_t* Data() noexcept { return heap_ ? heap_ : stack_; }
-    std::size_t Count() const noexcept { return count_; }
 
 private:
     static constexpr std::size_t kStackUnits = 256;
 
     char16_t stack_[kStackUnits];
     char16_t* heap_ = nullptr;
-    std::size_t count_;
     bool folded_ = false;
 };
 
@@ -215,12 +217,9 @@ int Sign(int value) noexcept {
     return (value > 0) - (value < 0);
 }
 
-// The lower-case mapping of the C library in the "C" locale: A to Z become a to z, every other
-// unit stays.
+// The lower-case mapping of the C library in the "C" locale, for CompareUnits.
 struct LowerInCLocale {
-    int operator()(unsigned unit) const noexcept {
-        return static_cast<int>(unit - 'A' < 26u ? unit + ('a' - 'A') : unit);
-    }
+    int operator()(std::uint32_t unit) const noexcept { return static_cast<int>(LowerAscii(unit)); }
 };
 
 const unsigned char* Bytes(const char* text) noexcept {
