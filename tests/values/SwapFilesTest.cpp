@@ -1,6 +1,6 @@
 #include "values/SwapFiles.h"
 
-#include "tests/values/SwapTestSupport.h"
+#include "tests/SwapTestSupport.h"
 
 #include <gtest/gtest.h>
 

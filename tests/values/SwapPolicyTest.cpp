@@ -1,7 +1,7 @@
 #include "values/SwapPolicy.h"
 
 #include "foundation/osdep/MemoryStatus.h"
-#include "tests/values/SwapTestSupport.h"
+#include "tests/SwapTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "values/ToChaSwapOv.h"
 
 #include "foundation/osdep/TaskAllocator.h"
-#include "tests/values/SwapTestSupport.h"
+#include "tests/SwapTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <hdf5.h>

@@ -1,6 +1,6 @@
-// What the swap cache tests share: a store's swap state in a fresh folder with its own journal,
-// UTF-8 and UTF-16 forms of paths, a disk figure the test decides, and a limit on file sizes
-// that makes writes fail as on a full disk.
+// What the swap cache and store tests share: a fresh swap folder with its own journal, a store's
+// swap state in it, UTF-8 and UTF-16 forms of paths, a disk figure the test decides, and a limit
+// on file sizes that makes writes fail as on a full disk.
 #pragma once
 
 #include "foundation/StringBase.h"
@@ -57,17 +57,24 @@ private:
     std::string asked_;
 };
 
-// The swap state a store keeps (dataset counter, pattern, file identifier) for records made in
-// a fresh folder; the journal is kept in that folder too, away from the user's real one.
-class SwapStoreTest : public ::testing::Test {
+// A fresh folder for swap files, with the journal kept in its subfolder "journal", away from
+// the user's real one.
+class SwapFolderTest : public ::testing::Test {
 protected:
-    SwapStoreTest() : folder_(scratch_.Dir()) {
+    SwapFolderTest() : folder_(scratch_.Dir()) {
         SetSwapJournalFolder(Utf16(scratch_.MakeFolder("journal")));
     }
-    ~SwapStoreTest() override {
-        ToChaSwapOv::CloseSwapFile(fileId_);
-        SetSwapJournalFolder(ko::xel::StringBase());
-    }
+    ~SwapFolderTest() override { SetSwapJournalFolder(ko::xel::StringBase()); }
+
+    TestFolder scratch_;
+    std::string folder_; // UTF-8, ending in "/"
+};
+
+// The swap state a store keeps (dataset counter, pattern, file identifier) for records made in
+// the fresh folder.
+class SwapStoreTest : public SwapFolderTest {
+protected:
+    ~SwapStoreTest() override { ToChaSwapOv::CloseSwapFile(fileId_); }
 
     std::unique_ptr<ToChaSwapOv> MakeRecord(std::int32_t length, Orvel::cValTypOv type,
                                             std::int32_t chunkSetting, Orvel::cErrCodeOv& result) {
@@ -87,8 +94,6 @@ protected:
     // The first member file of the store's swap file.
     std::string FirstMember() const { return FirstSwapMember(pattern_); }
 
-    TestFolder scratch_;
-    std::string folder_; // UTF-8, ending in "/"
     std::int32_t counter_ = 0;
     ko::xel::StringBase pattern_;
     std::int64_t fileId_ = -1;

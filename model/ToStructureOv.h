@@ -1,0 +1,145 @@
+// The root of one store, and at the same time its model: everything a store holds (its converter
+// with the no-value markers and format strings, its swap settings and swap records, and later
+// its entities, instances, undo log, name map and plugin) is reached from here and destroyed
+// with it. Made only by CreateDastru and destroyed by DeleteDastru, or by the model's last
+// Release once DeleteOnRelease(true) was called.
+#pragma once
+
+#include "foundation/MivosrApi.h"
+#include "foundation/StringBase.h"
+#include "model/GlobalsCodeOv.h"
+#include "model/InstDelCodeOv.h"
+#include "model/ToIModelImpOv.h"
+#include "values/ToConvertOv.h"
+#include "values/ToSwapStateOv.h"
+#include "values/ToTimeOv.h"
+#include "values/ValTypOv.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+class ToInstOv;
+
+class MIVOSR_API ToStructureOv : public Orvel::ToIModelImpOv {
+public:
+    ToStructureOv(const ToStructureOv&) = delete;
+    ToStructureOv& operator=(const ToStructureOv&) = delete;
+
+    // An empty store, or null when the store object cannot be allocated. Throws
+    // Orvel::cErrCodeOv 81 when one of its members cannot be; nothing is left behind then.
+    static ToStructureOv* CreateDastru();
+    // Destroys the store with everything it owns; null is ignored.
+    static void DeleteDastru(ToStructureOv* store);
+
+    // The store itself.
+    ToStructureOv* GetDastru() override;
+
+    // One setting per call, chosen by selector (cGlobalsCodeOv); unknown selectors change
+    // nothing and nothing is reported. number is pointer-wide because selector 19 carries an
+    // instance pointer; the 32-bit settings take its low 32 bits, the 64-bit ones all of it.
+    void SetGlobals(std::int32_t selector, std::intptr_t number, double real,
+                    const ko::xel::StringBase& text);
+
+    // The converter's format string of a value type (it keeps those of float, double and time
+    // and ignores the others).
+    void SetFormatString(Orvel::cValTypOv type, const ko::xel::StringBase& format);
+    // The float format for 5, the time format for 7, the double format for any other type.
+    const ko::xel::StringBase& GetFormatString(Orvel::cValTypOv type) const;
+
+    // The no-value markers of value types 1, 2, 3, 4, 11, 5, 6, 7, 8 and 9.
+    const std::uint8_t& NOVALUE_B() const { return converter_->NoValueByte; }
+    const std::int16_t& NOVALUE_S() const { return converter_->NoValueShort; }
+    const std::int32_t& NOVALUE_L() const { return converter_->NoValueLong; }
+    const std::int64_t& NOVALUE_N() const { return converter_->NoValueInt64; }
+    const std::uint64_t& NOVALUE_U() const { return converter_->NoValueUInt64; }
+    const float& NOVALUE_F() const { return converter_->NoValueFloat; }
+    const double& NOVALUE_D() const { return converter_->NoValueDouble; }
+    const Orvel::ToTimeOv& NOVALUE_T() const { return converter_->NoValueTime; }
+    const ko::xel::StringBase& NOVALUE_CS() const { return converter_->NoValueString; }
+    ToInstOv* const& NOVALUE_INST() const { return converter_->NoValueReference; }
+
+    Orvel::ToConvertOv* GetConverter() const { return converter_.get(); }
+
+    // Not 0: values written under undo that equal the old ones record no undo action.
+    std::int32_t CompareOnUndo() const { return compareOnUndo_; }
+
+    // Not 0: entity names, attribute names and AreStringsEqual compare code unit by code unit;
+    // 0: without regard to case.
+    std::int32_t GetCaseSensitivity() const { return caseSensitivity_; }
+    void SetCaseSensitivity(std::int32_t caseSensitive) { caseSensitivity_ = caseSensitive; }
+
+    // Whether the entities' filters apply when instances are counted or listed.
+    std::int32_t IsFilterActive() const { return filterActive_; }
+    void SetFilterActive(std::int32_t active) { filterActive_ = active; }
+
+    // 1 only while the store destroys its entities, which read it in their own destruction.
+    const std::int32_t& DestructorMode() const { return destructorMode_; }
+
+    // The store's wildcards: one character, any run of characters, escape.
+    const char16_t* GetWildcards() const { return wildcards_; }
+
+    // The settings of selectors 31 and 39, kept without effect; 0 for any other selector.
+    std::int32_t GetKeptGlobal(std::int32_t selector) const;
+
+    // The swap settings, swap file and record pool the store's vector channels share.
+    ToSwapStateOv& GetSwapState() { return swap_; }
+
+    // Registers the host's instance-deletion callback and its user data; null: no one is told.
+    void SetInstDelNotifierFunction(InstDelNotifierFunctionOv notifier, void* userData);
+    // Tells the registered callback, if any, why instance is about to change.
+    void NotifyInstanceDeletion(ToInstOv* instance, cInstDelCodeOv reason) const;
+
+    // 1 when both texts are equal by the store's case setting, else 0.
+    std::int32_t AreStringsEqual(const ko::xel::StringBase& a, const ko::xel::StringBase& b) const;
+
+    // 1 when buffers a and b hold the same n values of one type, else 0: bits for integers and
+    // references, floating-point equality for float and double (+0 equals -0, NaN nothing),
+    // time equality, and strings without regard to case whatever the store's case setting.
+    // Types that differ give 0; n of 0 or less and types without elements give 1; a null buffer
+    // with values to compare gives 0.
+    std::int32_t AreBuffersEqual(const void* a, Orvel::cValTypOv typeA, const void* b,
+                                 Orvel::cValTypOv typeB, std::int32_t n) const;
+    // The same test with strings compared code unit by code unit, for compare on undo: a change
+    // of letter case alone is a change that undo must be able to take back.
+    std::int32_t AreBuffersEqualExact(const void* a, Orvel::cValTypOv typeA, const void* b,
+                                      Orvel::cValTypOv typeB, std::int32_t n) const;
+
+private:
+    ToStructureOv();
+    ~ToStructureOv() override;
+
+    // The store object lives on the task allocator, so its failure seam reaches it; CreateDastru
+    // asks without throwing, and the store's memory goes back the same way when the constructor
+    // throws.
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
+
+    void RestoreDefaults_();
+    static std::int32_t BuffersEqual_(const void* a, Orvel::cValTypOv typeA, const void* b,
+                                      Orvel::cValTypOv typeB, std::int32_t n, bool exactStrings);
+    static bool StringsEqual_(const ko::xel::StringBase& a, const ko::xel::StringBase& b,
+                              bool exact);
+
+    // Members in the store's documented order; the entity registry, the undo front and the
+    // plugin front add theirs at the places marked.
+    InstDelNotifierFunctionOv instDelNotifier_ = nullptr;
+    void* instDelUserData_ = nullptr;
+    ToSwapStateOv swap_;
+    // [entity name index with the name map]
+    std::int32_t caseSensitivity_ = 0;
+    std::int32_t filterActive_ = 0;
+    // [type strings]
+    // [undo log]
+    const char16_t wildcards_[3] = {u'?', u'*', u'\x1B'};
+    std::int32_t destructorMode_ = 0;
+    std::int32_t compareOnUndo_ = 1;
+    std::unique_ptr<Orvel::ToConvertOv> converter_;
+    // [entity list]
+    // [plugin bridge]
+    // [schema name]
+    std::int32_t kept31_ = 1;
+    std::int32_t kept39_ = 524288;
+};
