@@ -21,12 +21,12 @@ struct ToSwapStateOv {
     std::int32_t sharePercent = 20;
     // Values per swap chunk.
     std::int32_t chunkSetting = 4096;
-    // Folder of the swap file family, ending in a separator; empty: no swapping.
-    ko::xel::StringBase folder;
     // HDF5 identifier of the open swap file family; -1 while none is open.
     std::int64_t swapFileId = -1;
     // Numbers the datasets the store's records create in the family.
     std::int32_t datasetCounter = 0;
+    // Folder of the swap file family, ending in a separator; empty: no swapping.
+    ko::xel::StringBase folder;
     // Name pattern of the family's members; empty until the family is created.
     ko::xel::StringBase pattern;
     // While set, a destroyed vector channel hands its record to the pool.
