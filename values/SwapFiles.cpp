@@ -14,8 +14,6 @@
 namespace {
 
 constexpr std::string_view kJournalName = "hdf5file.nam";
-// Length of the extension of a unique temporary name (".tmp"), cut off to make the pattern.
-constexpr std::uint32_t kTemporarySuffixLength = 4;
 constexpr std::uint32_t kMemberDigits = 3;
 
 // The journal of this process: where it lives and, once the first swap file is made, the open
@@ -76,22 +74,36 @@ SwapJournal& Journal() {
     return journal;
 }
 
-// Deletes the members of a UTF-8 pattern; the journal's lines take this road as they are.
+// Whether folder (ending in "/") is named as prefix: the family's own folder.
+bool IsFamilyFolder(std::string_view folder, std::string_view prefix) {
+    folder.remove_suffix(1);
+    const std::size_t slash = folder.rfind('/');
+    return folder.substr(slash == std::string_view::npos ? 0 : slash + 1) == prefix;
+}
+
+// Deletes the members of a UTF-8 pattern, and the family's own folder after them; the journal's
+// lines take this road as they are.
 void DeleteSwapFilesUtf8(std::string_view pattern) {
     if (!pattern.ends_with(kSwapMemberPlaceholder)) {
         return;
     }
     const std::string_view body = pattern.substr(0, pattern.size() - kSwapMemberPlaceholder.size());
     const std::size_t slash = body.rfind('/');
-    const std::string folder =
-        slash == std::string_view::npos ? std::string(".") : std::string(body.substr(0, slash + 1));
+    const std::string folder = slash == std::string_view::npos
+                                   ? std::string("./")
+                                   : std::string(body.substr(0, slash + 1));
     const std::string prefix(slash == std::string_view::npos ? body : body.substr(slash + 1));
     // A bare placeholder would name every three-digit file of the folder.
     if (prefix.empty() || folder.find('\0') != std::string::npos ||
         prefix.find('\0') != std::string::npos) {
         return;
     }
-    ko::xel::osdep::DeleteNumberedFiles(folder.c_str(), prefix.c_str(), kMemberDigits);
+    if (IsFamilyFolder(folder, prefix)) {
+        ko::xel::osdep::DeleteNumberedFilesAndFolder(folder.c_str(), prefix.c_str(), kMemberDigits);
+    } else {
+        // A pattern of the older form, whose members lie in the swap folder itself.
+        ko::xel::osdep::DeleteNumberedFiles(folder.c_str(), prefix.c_str(), kMemberDigits);
+    }
 }
 
 // The distinct non-empty lines of a journal text; "\r\n" counts as a line end.
@@ -128,11 +140,11 @@ ko::xel::StringBase MakeSwapFileBase(const ko::xel::StringBase& folder) {
         // An absolute pattern keeps naming the same files when the current directory changes.
         const ko::xel::StringBase where =
             ko::xel::osdep::IsAbsolutePath(folder) ? folder : ko::xel::osdep::MakeAbsolute(folder);
-        const ko::xel::StringBase temporary =
-            ko::xel::osdep::CreateTempFile(where, ko::xel::StringBase(u"zpk"));
-        ko::xel::osdep::DeleteFile(temporary);
+        // The family gets a fresh folder that only this user may enter: in a folder others may
+        // write, HDF5 would adopt a member someone else put there beside ours.
         ko::xel::StringBase pattern =
-            temporary.Substring(0, temporary.Length() - kTemporarySuffixLength);
+            ko::xel::osdep::CreatePrivateFolder(where, ko::xel::StringBase(u"zpk"));
+        pattern += ko::xel::osdep::FileName(pattern.Substring(0, pattern.Size() - 1));
         pattern += ko::xel::StringBase(u"%3.3d");
         return pattern;
     } catch (const ko::xel::exception::Exception&) {

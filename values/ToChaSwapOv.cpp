@@ -1,6 +1,7 @@
 #include "values/ToChaSwapOv.h"
 
 #include "foundation/MemAlloc.h"
+#include "foundation/osdep/TempFiles.h"
 #include "values/GibWertLaenge.h"
 #include "values/SwapFiles.h"
 #include "values/SwapPolicy.h"
@@ -27,8 +28,6 @@ using Orvel::cValTypOv;
 
 // Each member file of a swap file family stays below 2 GB.
 constexpr hsize_t kFamilyMemberBytes = 2000000000;
-// Fresh names tried when the swap file cannot be created exclusively.
-constexpr int kCreateAttempts = 4;
 // Flag chunk bytes for a chunk setting below 1 (4096 values).
 constexpr std::uint64_t kDefaultFlagChunkBytes = 512;
 
@@ -105,24 +104,24 @@ std::string FamilyNameTemplate(std::string_view pattern) {
     return name;
 }
 
-// Makes the store's swap file: a fresh name in folder, recorded in the journal once the file
-// exists. Answers false (pattern cleared) when no file can be made.
+// Makes the store's swap file in a fresh folder of its own in folder, recorded in the journal
+// once the file exists. Answers false (pattern cleared, nothing left behind) when no file can be
+// made.
 bool MakeSwapFile(const ko::xel::StringBase& folder, ko::xel::StringBase& pattern,
                   std::int64_t& fileId) {
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        pattern = MakeSwapFileBase(folder);
-        if (pattern.IsEmpty()) {
-            break;
-        }
-        const hid_t file = ToChaSwapOv::CreateSwapFile(pattern);
-        if (file > 0) {
-            fileId = file;
-            AppendToSwapJournal(pattern);
-            return true;
-        }
+    pattern = MakeSwapFileBase(folder);
+    if (pattern.IsEmpty()) {
+        return false;
     }
-    pattern = ko::xel::StringBase();
-    return false;
+    const hid_t file = ToChaSwapOv::CreateSwapFile(pattern);
+    if (file <= 0) {
+        DeleteSwapFiles(pattern); // members HDF5 made before it failed, and the folder
+        pattern = ko::xel::StringBase();
+        return false;
+    }
+    fileId = file;
+    AppendToSwapJournal(pattern);
+    return true;
 }
 
 // A rank-1 dataspace of size elements that may grow without limit.
@@ -313,7 +312,9 @@ std::int64_t ToChaSwapOv::CreateSwapFile(const ko::xel::StringBase& pattern) {
     if (!access.Valid() || H5Pset_fapl_family(access.Get(), kFamilyMemberBytes, H5P_DEFAULT) < 0) {
         return -1;
     }
-    // Exclusive: an existing first member makes the creation fail instead of truncating it.
+    // Exclusive: an existing first member makes the creation fail instead of truncating it. The
+    // members hold a store's values: for its owner alone.
+    const ko::xel::osdep::OwnerOnlyFileCreation ownerOnly;
     const hid_t file =
         H5Fcreate(FamilyNameTemplate(name).c_str(), H5F_ACC_EXCL, H5P_DEFAULT, access.Get());
     return file > 0 ? file : -1;

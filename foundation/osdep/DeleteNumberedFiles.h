@@ -14,4 +14,10 @@ namespace ko::xel::osdep {
 MIVOSR_API std::uint32_t DeleteNumberedFiles(const char* folder, const char* prefix,
                                              std::uint32_t digitCount);
 
+// The same in folder (UTF-8) and then folder itself once it is empty, when it is a real
+// directory of this user: a link in its place, another user's folder or one that still holds
+// other files stays. True when the folder is gone.
+MIVOSR_API bool DeleteNumberedFilesAndFolder(const char* folder, const char* prefix,
+                                             std::uint32_t digitCount);
+
 } // namespace ko::xel::osdep

@@ -20,6 +20,29 @@ namespace {
 
 constexpr char16_t TempSuffix[] = u".tmp";
 
+// The text folder, "/" when missing, prefix and then the unique part and suffix; refuses an empty
+// folder and a prefix that would lead into another folder.
+std::string UniqueNameTemplate(const StringBase& folder, const StringBase& prefix,
+                               const char16_t* suffix) {
+    if (folder.IsEmpty() || prefix.Find(u'/') != StringBase::npos) {
+        throw exception::InvalidArgument("TempFiles.cpp", __LINE__);
+    }
+    StringBase pattern(folder);
+    AppendPathSeparator(pattern);
+    pattern.Append(prefix);
+    pattern.Append(u"XXXXXX");
+    pattern.Append(suffix);
+    const NativePath native(pattern);
+    return std::string(native.CStr(), native.Size());
+}
+
+// A real directory of this user (not a link) that nobody else may enter.
+bool IsPrivateDirectory(const char* path) {
+    struct stat st;
+    return ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
 } // namespace
 
 StringBase GetTempFolder() {
@@ -34,22 +57,32 @@ StringBase GetTempFolder() {
 }
 
 StringBase CreateTempFile(const StringBase& folder, const StringBase& prefix) {
-    if (folder.IsEmpty() || prefix.Find(u'/') != StringBase::npos) {
-        throw exception::InvalidArgument("TempFiles.cpp", __LINE__);
-    }
-    StringBase pattern(folder);
-    AppendPathSeparator(pattern);
-    pattern.Append(prefix);
-    pattern.Append(u"XXXXXX");
-    pattern.Append(TempSuffix);
-    const NativePath native(pattern);
-    std::string name(native.CStr(), native.Size());
+    std::string name = UniqueNameTemplate(folder, prefix, TempSuffix);
     const int fd = ::mkstemps(name.data(), static_cast<int>(std::size(TempSuffix) - 1));
     if (fd == -1) {
         throw WinError::FromErrno(errno, "TempFiles.cpp", __LINE__);
     }
     ::close(fd);
     return PathFromNative(name.data(), name.size());
+}
+
+StringBase CreatePrivateFolder(const StringBase& folder, const StringBase& prefix) {
+    std::string name = UniqueNameTemplate(folder, prefix, u"");
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw WinError::FromErrno(errno, "TempFiles.cpp", __LINE__);
+    }
+    StringBase created = PathFromNative(name.data(), name.size());
+    if (!IsPrivateDirectory(name.c_str())) {
+        throw exception::AccessDenied(created, "TempFiles.cpp", __LINE__);
+    }
+    created.Append(u'/');
+    return created;
+}
+
+OwnerOnlyFileCreation::OwnerOnlyFileCreation() noexcept : previous_(::umask(077)) {}
+
+OwnerOnlyFileCreation::~OwnerOnlyFileCreation() {
+    ::umask(static_cast<mode_t>(previous_));
 }
 
 StringBase GetPrivateTempFolder() {
@@ -63,9 +96,7 @@ StringBase GetPrivateTempFolder() {
     }
     // Someone else may have made the name first in the shared folder: use it only when it is
     // a real directory of this user that nobody else can enter.
-    struct stat st;
-    if (::lstat(native.CStr(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user ||
-        (st.st_mode & 077) != 0) {
+    if (!IsPrivateDirectory(native.CStr())) {
         throw exception::AccessDenied(folder, "TempFiles.cpp", __LINE__);
     }
     folder.Append(u'/');

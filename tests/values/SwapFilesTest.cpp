@@ -35,20 +35,25 @@ protected:
     std::string journalFolder_;
 };
 
-TEST_F(SwapJournalTest, SwapFileBaseIsAFreshNameInTheFolderWithTheMemberPlaceholder) {
+TEST_F(SwapJournalTest, SwapFileBaseIsAFreshPrivateFolderWithTheMemberPattern) {
     const std::string folder = scratch_.MakeFolder("swap dir");
     const std::string first = Utf8(MakeSwapFileBase(Utf16(folder)));
     const std::string second = Utf8(MakeSwapFileBase(Utf16(folder)));
     for (const std::string& pattern : {first, second}) {
         SCOPED_TRACE(pattern);
         ASSERT_EQ(pattern.rfind(folder + "zpk", 0), 0u);
-        EXPECT_EQ(pattern.size(), folder.size() + 3 + 6 + 5);
-        EXPECT_TRUE(pattern.ends_with("%3.3d"));
+        const std::string name = pattern.substr(folder.size(), 3 + 6);
+        EXPECT_EQ(pattern, folder + name + "/" + name + "%3.3d");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder + name)));
+        EXPECT_EQ(fs::status(folder + name).permissions() & fs::perms::mask, fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(folder + name));
     }
     EXPECT_NE(first, second);
-    EXPECT_TRUE(fs::is_empty(folder)); // the temporary file is gone again
     EXPECT_TRUE(MakeSwapFileBase(Utf16(folder + "missing/")).IsEmpty());
     EXPECT_TRUE(MakeSwapFileBase(ko::xel::StringBase()).IsEmpty());
+    DeleteSwapFiles(Utf16(first));
+    DeleteSwapFiles(Utf16(second));
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(SwapJournalTest, AppendedPatternsAreLinesOfAJournalHeldUnderASharedLock) {
@@ -110,6 +115,41 @@ TEST_F(SwapJournalTest, DeleteSwapFilesTakesOnlyTheMembersOfThePattern) {
     EXPECT_TRUE(Exists(folder + "zpkAB0001"));
     EXPECT_TRUE(Exists(folder + "zpkABC000"));
     EXPECT_TRUE(Exists(folder + "zpkAB.tmp"));
+}
+
+TEST_F(SwapJournalTest, DeleteSwapFilesRemovesTheFamilysOwnFolderOnlyWhenItIsOurRealOne) {
+    const std::string swap = scratch_.MakeFolder("swap");
+    const std::string outside = scratch_.MakeFolder("outside");
+    for (const char* name :
+         {"swap/zpkFAM001/zpkFAM001000", "swap/zpkFAM001/zpkFAM001001",
+          "swap/zpkBUSY01/zpkBUSY01000", "swap/zpkBUSY01/notes.txt", "outside/zpkLINK01000"}) {
+        scratch_.WriteFile(name, "x");
+    }
+    fs::create_directory_symlink(outside, swap + "zpkLINK01");
+
+    DeleteSwapFiles(Utf16(swap + "zpkFAM001/zpkFAM001%3.3d"));
+    DeleteSwapFiles(Utf16(swap + "zpkBUSY01/zpkBUSY01%3.3d"));
+    DeleteSwapFiles(Utf16(swap + "zpkLINK01/zpkLINK01%3.3d"));
+    const struct {
+        std::string path;
+        bool remains;
+    } expected[] = {
+        {swap + "zpkFAM001", false},          {swap + "zpkBUSY01/zpkBUSY01000", false},
+        {swap + "zpkBUSY01/notes.txt", true}, // a folder that holds other files stays
+        {swap + "zpkLINK01", true},           // never through a link
+        {outside + "zpkLINK01000", true},     {swap, true},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.path);
+        EXPECT_EQ(Exists(e.path), e.remains);
+    }
+
+    // Cleanup takes the same road: members first, then the family's folder.
+    scratch_.WriteFile("swap/zpkDEAD01/zpkDEAD01000", "x");
+    scratch_.WriteFile("journal/hdf5file.nam", swap + "zpkDEAD01/zpkDEAD01%3.3d\n");
+    CleanupStaleSwapFiles();
+    EXPECT_FALSE(Exists(swap + "zpkDEAD01"));
+    EXPECT_FALSE(Exists(JournalPath()));
 }
 
 TEST_F(SwapJournalTest, CleanupDeletesExactlyTheFilesOfADeadProcesssJournal) {

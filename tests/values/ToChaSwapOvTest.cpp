@@ -125,11 +125,12 @@ TEST_F(SwapRecordTest, DatasetsFollowTheValueTypeAndChunkSetting) {
         EXPECT_EQ(flagShape.chunk, c.chunk / 8);
         EXPECT_EQ(record->ExtentDistance(c.length > 0 ? c.length : 1), 0u);
     }
-    // One swap file for the whole store, named in its folder and listed in the journal.
+    // One swap file for the whole store, in a folder of its own named as its members, listed in
+    // the journal.
     const std::string pattern = Utf8(pattern_);
     ASSERT_EQ(pattern.rfind(folder_ + "zpk", 0), 0u) << pattern;
-    EXPECT_EQ(pattern.size(), folder_.size() + 3 + 6 + 5);
-    EXPECT_TRUE(pattern.ends_with("%3.3d"));
+    const std::string name = pattern.substr(folder_.size(), 3 + 6);
+    EXPECT_EQ(pattern, folder_ + name + "/" + name + "%3.3d");
     EXPECT_TRUE(fs::is_regular_file(FirstMember()));
     EXPECT_EQ(mivosr_test::ReadAll(folder_ + "journal/hdf5file.nam"), pattern + "\n");
 }
@@ -514,6 +515,63 @@ TEST_F(SwapRecordTest, GrowthWithoutMemoryGives81AndLaterAccessNeverAllocates) {
         ASSERT_EQ(record->GetLong(i, value), Orvel::ERR_OK) << i;
         ASSERT_EQ(value, i);
     }
+}
+
+fs::perms PermissionsOf(const fs::path& path) {
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
+TEST_F(SwapRecordTest, TheFamilyLivesInAPrivateFolderThatDeletionRemoves) {
+    // A swap folder every user may write, as the temporary folder is, and a lax umask.
+    fs::permissions(folder_, fs::perms::all | fs::perms::sticky_bit);
+    const mode_t umask = ::umask(022);
+    // Names another user could have put there for members of the older, unfoldered form.
+    const std::string planted = scratch_.WriteFile("zpkPLANTED001", "someone else's data");
+    auto record = MakeRecord(10000, Orvel::TYP_F64);
+    ::umask(umask);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->PutDouble(0, 2.5, 9000), Orvel::ERR_OK);
+    double value = 0;
+    ASSERT_EQ(record->GetDouble(0, value), Orvel::ERR_NOT_SET); // chunk 2 goes to the file
+
+    const fs::path member = FirstMember();
+    const fs::path family = member.parent_path();
+    EXPECT_EQ(family.parent_path(), fs::path(folder_).parent_path());
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(family)));
+    EXPECT_EQ(PermissionsOf(family), fs::perms::owner_all);
+    EXPECT_EQ(PermissionsOf(member), fs::perms::owner_read | fs::perms::owner_write);
+    struct stat info {};
+    ASSERT_EQ(::lstat(family.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    std::vector<std::string> members;
+    for (const auto& entry : fs::directory_iterator(family)) {
+        members.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(members, std::vector<std::string>{member.filename().string()});
+    EXPECT_EQ(mivosr_test::ReadAll(planted), "someone else's data");
+
+    record.reset();
+    ToChaSwapOv::CloseSwapFile(fileId_);
+    DeleteSwapFiles(pattern_);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(family)));
+    EXPECT_EQ(mivosr_test::ReadAll(planted), "someone else's data");
+}
+
+TEST_F(SwapRecordTest, AFailedCreationLeavesNothingBehind) {
+    cErrCodeOv result = Orvel::ERR_OK;
+    {
+        FileSizeLimit full(0); // HDF5 cannot write the file's first bytes
+        auto record = MakeRecord(10000, Orvel::TYP_F64, 4096, result);
+    }
+    EXPECT_EQ(result, Orvel::ERR_SWAP_FILE);
+    EXPECT_EQ(fileId_, -1);
+    EXPECT_TRUE(pattern_.IsEmpty());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"journal"});
+    EXPECT_TRUE(fs::is_empty(folder_ + "journal"));
 }
 
 TEST_F(SwapRecordTest, FolderWithPercentSignsAndSpacesNamesItsOwnFiles) {
