@@ -1,5 +1,6 @@
 // Channel storage in memory: the slot contract of single-value, block and vector storage, run as
 // one table of cases over several element types.
+#include "foundation/osdep/TaskAllocator.h"
 #include "tests/TestFolder.h"
 #include "tests/VirtualSlot.h"
 #include "values/ToChaBlockOv.h"
@@ -313,4 +314,30 @@ TEST(ChannelStorageTest, VectorAndBlockValuesLieContiguously) {
     for (std::int16_t p = 1; p <= 1000; ++p) {
         ASSERT_EQ(data[p - 1], p); // well beyond one block of 64 values
     }
+}
+
+TEST(ChannelStorageTest, ValuesAndFlagsNeverGrowApart) {
+    // The second allocation of a growth is the flag array's.
+    ToChaBlockOv<double> block(3);
+    ASSERT_EQ(block.SetValue(2, 1.5), Orvel::ERR_OK);
+    {
+        ko::xel::osdep::ScopedAllocationFailure fail(2);
+        EXPECT_THROW(block.SetChannelLength(5000, 0), ko::xel::BadAlloc);
+        EXPECT_TRUE(fail.Fired());
+    }
+    EXPECT_EQ(block.GetChannelLength(), 3);
+    EXPECT_EQ(block.CountSetValues(), 1);
+    EXPECT_EQ(block.SetValue(5000, 2.5), Orvel::ERR_OK);
+    EXPECT_EQ(block.CountSetValues(), 2);
+    EXPECT_EQ(block.IsSet(4999), 0);
+
+    cErrCodeOv result = Orvel::ERR_OK;
+    ToChaVecOv<double> vector(3, nullptr, result);
+    {
+        ko::xel::osdep::ScopedAllocationFailure fail(2);
+        EXPECT_EQ(vector.SetChannelLength(5000, 0), Orvel::ERR_SWAP_FILE); // no swap state
+    }
+    EXPECT_EQ(vector.GetChannelLength(), 3);
+    EXPECT_EQ(vector.SetChannelLength(5000, 0), Orvel::ERR_OK);
+    EXPECT_EQ(vector.IsSet(5000), 0);
 }

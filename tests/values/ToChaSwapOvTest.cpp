@@ -441,6 +441,25 @@ TEST_F(SwapRecordTest, GrowthNeedsDiskRoom) {
     EXPECT_EQ(record->SetLength(10, false), Orvel::ERR_OK);
 }
 
+TEST_F(SwapRecordTest, DiscardedContentsReadAsANewRecord) {
+    auto record = MakeRecord(10000, Orvel::TYP_F64);
+    ASSERT_EQ(record->PutDouble(0, 1.5, 10), Orvel::ERR_OK);
+    ASSERT_EQ(record->PutDouble(0, 2.5, 5000), Orvel::ERR_OK); // chunk 0 written back
+    record->DiscardContents();                                 // chunk 1 dropped unwritten
+    EXPECT_EQ(record->GetLength(), 10000);
+    double value = -1;
+    for (const std::int32_t index : {10, 5000, 9999}) {
+        EXPECT_EQ(record->GetDouble(index, value), Orvel::ERR_NOT_SET);
+        EXPECT_EQ(value, 0.0);
+    }
+    ASSERT_EQ(record->PutDouble(0, 3.5, 11), Orvel::ERR_OK);
+    EXPECT_EQ(record->GetDouble(5001, value), Orvel::ERR_NOT_SET); // writes chunk 0 back
+    EXPECT_EQ(record->GetDouble(10, value), Orvel::ERR_NOT_SET);
+    EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(record->GetDouble(11, value), Orvel::ERR_OK);
+    EXPECT_EQ(value, 3.5);
+}
+
 TEST_F(SwapRecordTest, ChunkBuffersThatCannotBeAllocatedGive81) {
     auto record = MakeRecord(10, Orvel::TYP_I32);
     {
