@@ -119,13 +119,12 @@ private:
     void (*previousHandler_)(int);
 };
 
-// A store's whole swap state, owned by the test: forced swapping beyond chunks of 8 values in a
-// fresh folder. Torn down as a store does it: the pooled records closed, then the swap file
+// A store's whole swap state, owned by the test: forced swapping beyond chunks of 8 values in
+// the fresh folder. Torn down as a store does it: the pooled records closed, then the swap file
 // closed and its files deleted.
-class SwapStateTest : public ::testing::Test {
+class SwapStateTest : public SwapFolderTest {
 protected:
-    SwapStateTest() : folder_(scratch_.MakeFolder("swap")) {
-        SetSwapJournalFolder(Utf16(scratch_.MakeFolder("journal")));
+    SwapStateTest() {
         state_.swapMode = 1;
         state_.chunkSetting = 8;
         state_.folder = Utf16(folder_);
@@ -140,7 +139,6 @@ protected:
             ToChaSwapOv::CloseSwapFile(state_.swapFileId);
             DeleteSwapFiles(state_.pattern);
         }
-        SetSwapJournalFolder(ko::xel::StringBase());
     }
 
     std::vector<ToChaSwapOv*> Pooled() const {
@@ -149,8 +147,6 @@ protected:
     // The first member file of the swap file.
     std::string FirstMember() const { return FirstSwapMember(state_.pattern); }
 
-    TestFolder scratch_;
-    std::string folder_; // UTF-8, ending in "/"
     ToSwapStateOv state_;
 };
 
