@@ -3,7 +3,7 @@
 // and write what the slots read and write, and differ from them only in the set flags.
 #include "values/FastValueAccessors.h"
 
-#include "tests/values/SwapTestSupport.h"
+#include "tests/SwapTestSupport.h"
 #include "values/ToChaBlockOv.h"
 #include "values/ToChaVecOv.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/MemAlloc.h"
 #include "foundation/osdep/TaskAllocator.h"
-#include "tests/values/SwapTestSupport.h"
+#include "tests/SwapTestSupport.h"
 #include "values/ToChaBlockOv.h"
 #include "values/ToChaOneOv.h"
 #include "values/ToChaVecOv.h"
