@@ -80,6 +80,7 @@ ToStructureOv::ToStructureOv() : converter_(std::make_unique<Orvel::ToConvertOv>
 ToStructureOv::~ToStructureOv() {
     DeleteOnRelease(false);
     swap_.poolingFlag = 0;
+    DestroyUndo_();
     converter_.reset();
     for (ToChaSwapOv** record = swap_.pool.Begin(); record != swap_.pool.End(); ++record) {
         (*record)->Close();

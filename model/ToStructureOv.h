@@ -20,7 +20,9 @@
 #include <memory>
 #include <new>
 
+class IUndoPerformerOv;
 class ToInstOv;
+class ToUndoOv;
 
 class MIVOSR_API ToStructureOv : public Orvel::ToIModelImpOv {
 public:
@@ -106,6 +108,38 @@ public:
     std::int32_t AreBuffersEqualExact(const void* a, Orvel::cValTypOv typeA, const void* b,
                                       Orvel::cValTypOv typeB, std::int32_t n) const;
 
+    // The undo front. Each operation forwards to the store's undo log and gives 0 (an empty
+    // text) while undo is off. The log's own final deletions and performed actions call host
+    // code; while they run, InitUndo, ClearUndo and DeInitUndo answer 0 and change nothing.
+
+    // Destroys the current log, then makes one with the limits (below 1: 1000 steps, 100000
+    // actions); 1 when it was made, 0 when not (undo is off then).
+    std::int32_t InitUndo(std::int32_t maxSteps, std::int32_t maxActions);
+    // Destroys the log: undo is off. 1 when a log was destroyed.
+    std::int32_t DeInitUndo();
+    // Drops all history: InitUndo with the current log's limits.
+    std::int32_t ClearUndo();
+    std::int32_t BeginUndoStep();
+    std::int32_t EndUndoStep();
+    // Pauses and resumes the open step (PauseUndoStep 1 and 0).
+    std::int32_t InterruptUndoStep();
+    std::int32_t ContinueUndoStep();
+    std::int32_t CountUndoSteps() const;
+    std::int32_t CountUndoActions() const;
+    std::int32_t Undo();
+    // 1 while a step is open and not paused: recorders record only then.
+    std::int32_t IsUndoStepOpen() const;
+    ToUndoOv* GetUndo() const { return undo_; }
+    // Steps begun minus steps undone.
+    std::int32_t GetUndoCounter() const;
+    // Records the text as an application action of the open step; 1 when undo is on.
+    std::int32_t AddUndoApplicationAction(const ko::xel::StringBase& text);
+    std::int32_t CountUndoApplicationActions() const;
+    ko::xel::StringBase GetUndoApplicationAction(std::int32_t n) const;
+
+    // Test seam: the performer the store's undo logs perform through, this one and later ones.
+    void SetUndoPerformer_(IUndoPerformerOv* performer);
+
 private:
     ToStructureOv();
     ~ToStructureOv() override;
@@ -122,6 +156,9 @@ private:
                                       Orvel::cValTypOv typeB, std::int32_t n, bool exactStrings);
     static bool StringsEqual_(const ko::xel::StringBase& a, const ko::xel::StringBase& b,
                               bool exact);
+    // Destroys the log; it stays reachable while it runs its final deletions, so the instances
+    // they destroy still void the log's other actions naming them.
+    void DestroyUndo_() noexcept;
 
     // Members in the store's documented order; the entity registry, the undo front and the
     // plugin front add theirs at the places marked.
@@ -132,7 +169,8 @@ private:
     std::int32_t caseSensitivity_ = 0;
     std::int32_t filterActive_ = 0;
     // [type strings]
-    // [undo log]
+    ToUndoOv* undo_ = nullptr; // owned; null while undo is off
+    IUndoPerformerOv* undoPerformer_ = nullptr;
     const char16_t wildcards_[3] = {u'?', u'*', u'\x1B'};
     std::int32_t destructorMode_ = 0;
     std::int32_t compareOnUndo_ = 1;

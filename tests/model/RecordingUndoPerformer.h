@@ -7,6 +7,7 @@
 
 #include "model/IUndoPerformerOv.h"
 #include "model/ToUndoOv.h"
+#include "tests/TestFolder.h"
 #include "values/ValElementType.h"
 
 #include <cstdint>
@@ -21,26 +22,18 @@ inline ToInstOv* Inst(std::uintptr_t n) {
     return reinterpret_cast<ToInstOv*>(n * 0x40);
 }
 
-// ASCII text of a string, enough for test scripts.
-inline std::string Ascii(const ko::xel::StringBase& text) {
-    std::string out;
-    for (std::uint32_t i = 0; i < text.Size(); ++i)
-        out += static_cast<char>(*text.At(i));
-    return out;
-}
-
 class RecordingUndoPerformer final : public IUndoPerformerOv {
 public:
     explicit RecordingUndoPerformer(ToUndoOv* log = nullptr) : log(log) {}
 
     bool DeleteInstance(const ko::xel::StringBase& entity, ToInstOv* instance) override {
-        const bool found = Record_("DeleteInstance " + Ascii(entity), instance);
+        const bool found = Record_("DeleteInstance " + mivosr_test::Ascii(entity), instance);
         if (found && log != nullptr)
             log->InstanceDestroyed(instance);
         return found;
     }
     bool UndeleteInstance(const ko::xel::StringBase& entity, ToInstOv* instance) override {
-        return Record_("UndeleteInstance " + Ascii(entity), instance);
+        return Record_("UndeleteInstance " + mivosr_test::Ascii(entity), instance);
     }
     void SetChannelLength(ToInstOv* instance, std::int32_t channel, std::int32_t length) override {
         Record_("SetChannelLength", instance, {channel, length});
@@ -71,22 +64,24 @@ public:
         Record_("UnSetBehind", instance, {channel, position});
     }
     void DeleteInstanceAttribute(ToInstOv* instance, const ko::xel::StringBase& name) override {
-        Record_("DeleteInstanceAttribute " + Ascii(name), instance);
+        Record_("DeleteInstanceAttribute " + mivosr_test::Ascii(name), instance);
     }
     void AddInstanceAttribute(ToInstOv* instance, const ko::xel::StringBase& name,
                               Orvel::cValTypOv type) override {
-        Record_("AddInstanceAttribute " + Ascii(name), instance, {type});
+        Record_("AddInstanceAttribute " + mivosr_test::Ascii(name), instance, {type});
     }
     void SetInstanceAttribute(ToInstOv* instance, const ko::xel::StringBase& name,
                               const void* value, Orvel::cValTypOv type) override {
-        Record_("SetInstanceAttribute " + Ascii(name), instance, {type}, Value_(value, type));
+        Record_("SetInstanceAttribute " + mivosr_test::Ascii(name), instance, {type},
+                Value_(value, type));
     }
     void UnSetInstanceAttribute(ToInstOv* instance, const ko::xel::StringBase& name) override {
-        Record_("UnSetInstanceAttribute " + Ascii(name), instance);
+        Record_("UnSetInstanceAttribute " + mivosr_test::Ascii(name), instance);
     }
     bool FinallyDeleteInstance(const ko::xel::StringBase& entity, ToInstOv* instance,
                                std::int32_t force) override {
-        const bool found = Record_("FinallyDeleteInstance " + Ascii(entity), instance, {force});
+        const bool found =
+            Record_("FinallyDeleteInstance " + mivosr_test::Ascii(entity), instance, {force});
         if (found && log != nullptr)
             log->InstanceDestroyed(instance);
         return found;
@@ -102,7 +97,7 @@ public:
                 const T& v = *static_cast<const T*>(value);
                 std::ostringstream out;
                 if constexpr (std::is_same_v<T, ko::xel::StringBase>)
-                    out << '"' << Ascii(v) << '"';
+                    out << '"' << mivosr_test::Ascii(v) << '"';
                 else if constexpr (std::is_same_v<T, Orvel::ToTimeOv>)
                     out << "t" << v.GetTime128().Word(2);
                 else if constexpr (std::is_same_v<T, ToInstOv*>)
