@@ -95,7 +95,9 @@ void BM_CompareNoCaseTerminatedVersusUcolStrcoll(benchmark::State& state) {
     RunAgainstUcolStrcoll(state, true);
 }
 
-BENCHMARK(BM_CompareNoCaseRangesVersusUcolStrcoll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompareNoCaseTerminatedVersusUcolStrcoll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareNoCaseRangesVersusUcolStrcoll)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CompareNoCaseTerminatedVersusUcolStrcoll)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace
