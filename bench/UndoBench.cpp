@@ -1,7 +1,9 @@
 // The undo log recording one step of n one-double SetVal actions (six parameters each, as the
 // instance writers record them) and undoing it through a performer that does nothing.
-//   size_ratio: 10^6 actions over 10^5 in the same run (linear is 10).
-//   ratio: the log over pushing the same six values into a std::vector and walking it back.
+//   UndoGrowth: 10^6 actions against 10^5 in the same run; the counter "scale" is the growth
+//   (linear is 10).
+//   UndoVersusVector: 10^6 actions; the counter "ratio" is the log over pushing the same six
+//   values into a std::vector and walking it back.
 #include "bench/BaselineRatio.h"
 #include "model/IUndoPerformerOv.h"
 #include "model/ToUndoOv.h"
@@ -88,21 +90,22 @@ void PushAndWalkBack(std::int32_t n) {
     benchmark::DoNotOptimize(sum);
 }
 
-void UndoOneStep(benchmark::State& state) {
-    constexpr std::int32_t kSmall = 100000;
-    constexpr std::int32_t kLarge = 1000000;
-    bench::BaselineRatio vector; // ours: the log with 10^6 actions; baseline: the vector
-    bench::BaselineRatio small;  // only its baseline: the log with 10^5 actions
-    for (auto _ : state) {
-        small.TimeBaseline([] { RecordAndUndo(kSmall); });
-        vector.TimeBaseline([] { PushAndWalkBack(kLarge); });
-        vector.TimeOurs([] { RecordAndUndo(kLarge); });
-    }
-    state.counters["size_ratio"] = vector.OursSeconds() / small.BaselineSeconds();
+constexpr std::int32_t kSmall = 100000;
+constexpr std::int32_t kLarge = 1000000;
+
+void UndoGrowth(benchmark::State& state) {
     benchmark::DoNotOptimize(kFixedMmapThreshold);
-    vector.Report(state);
+    bench::CompareGrowth(
+        state, [] { RecordAndUndo(kLarge); }, [] { RecordAndUndo(kSmall); });
 }
 
-BENCHMARK(UndoOneStep)->Unit(benchmark::kMillisecond);
+void UndoVersusVector(benchmark::State& state) {
+    benchmark::DoNotOptimize(kFixedMmapThreshold);
+    bench::CompareWithBaseline(
+        state, [] { RecordAndUndo(kLarge); }, [] { PushAndWalkBack(kLarge); });
+}
+
+BENCHMARK(UndoGrowth)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(UndoVersusVector)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
