@@ -208,10 +208,10 @@ void BM_SwapDoubleWrite(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_VectorDoubleRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorDoubleWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorFloatRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorLongRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorShortRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SwapDoubleRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SwapDoubleWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorDoubleRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_VectorDoubleWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_VectorFloatRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_VectorLongRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_VectorShortRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SwapDoubleRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SwapDoubleWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
