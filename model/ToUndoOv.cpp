@@ -35,6 +35,14 @@ constexpr NamedAction kNamedActions[] = {
 
 constexpr std::int32_t kLastActionCode = UnsetInstanceAttr;
 
+// The code of a named action, or -1.
+std::int32_t ActionCodeOf(const ko::xel::StringBase& name) noexcept {
+    for (const NamedAction& entry : kNamedActions)
+        if (name.Compare(entry.name) == 0)
+            return entry.code;
+    return -1;
+}
+
 // The parameter type that holds values of a value type; UNDO_PAR_NONE for the types that
 // channels and instance attributes do not hold (0, 10, 12 to 14, unknown codes).
 std::int16_t ParTypeOf(std::int32_t valueType) noexcept {
@@ -225,13 +233,6 @@ void ToUndoOv::UndoRecord(std::int32_t code) {
     ++totalActions_;
     if (totalActions_ > maxActions_)
         DropOldestStep_();
-}
-
-std::int32_t ToUndoOv::ActionCodeOf(const ko::xel::StringBase& name) noexcept {
-    for (const NamedAction& entry : kNamedActions)
-        if (name.Compare(entry.name) == 0)
-            return entry.code;
-    return -1;
 }
 
 void ToUndoOv::UndoRecord(const ko::xel::StringBase& name) {

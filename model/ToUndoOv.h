@@ -68,8 +68,6 @@ public:
     void UndoRecord(std::int32_t code);
     // UndoRecord with the code of a named action (exact comparison); other names give -1.
     void UndoRecord(const ko::xel::StringBase& name);
-    // The code of a named action, or -1.
-    static std::int32_t ActionCodeOf(const ko::xel::StringBase& name) noexcept;
 
     // Each appends one parameter to the pending ones (an eleventh is discarded). Arrays are
     // copied; a copy that cannot be allocated is kept as an empty slot.
@@ -110,8 +108,8 @@ public:
 
     // The performer of actions and final deletions; null performs only application actions.
     void SetPerformer(IUndoPerformerOv* performer) noexcept { performer_ = performer; }
-    IUndoPerformerOv* GetPerformer() const noexcept { return performer_; }
 
+    // The store the log belongs to.
     ToStructureOv* GetStore() const noexcept { return store_; }
     std::int32_t GetMaxSteps() const noexcept { return maxSteps_; }
     std::int32_t GetMaxActions() const noexcept { return maxActions_; }

@@ -620,6 +620,27 @@ TEST_F(UndoLog, ADestroyedInstanceIsVoidedEverywhereAndANewOneAtItsAddressIsNot)
         << "the destroyed instance is never handed on";
 }
 
+TEST_F(UndoLog, ManyNamedInstancesVoidExactlyTheDestroyedOnes) {
+    // Enough instances to grow the anchor table several times and to erase inside long probe
+    // runs; each instance is named twice, in steps 1 and 2.
+    constexpr std::uintptr_t kCount = 3000;
+    for (std::int32_t step = 1; step <= 2; ++step) {
+        log->BeginUndoStep();
+        for (std::uintptr_t n = 1; n <= kCount; ++n)
+            Record(SetValueBit, [n](ToUndoOv& u) { u.AddPar(Inst(n)), u.AddPar(1), u.AddPar(1); });
+    }
+    log->EndUndoStep();
+    for (std::uintptr_t n = 3; n <= kCount; n += 3)
+        log->InstanceDestroyed(Inst(n));
+    EXPECT_EQ(0, log->Undo());
+    EXPECT_EQ(0, log->Undo());
+    ASSERT_EQ(2 * (kCount - kCount / 3), performer.calls.size());
+    for (const std::string& call : performer.calls) {
+        const auto n = std::stoul(call.substr(call.find('#') + 1));
+        EXPECT_NE(0u, n % 3) << call;
+    }
+}
+
 TEST_F(UndoLog, AnInstanceHeldByTwoStepsIsFinallyDeletedOnce) {
     for (std::int32_t step = 1; step <= 2; ++step) {
         log->BeginUndoStep();
