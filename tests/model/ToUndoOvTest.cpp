@@ -581,6 +581,19 @@ TEST_F(UndoLog, ParametersThatCannotBeAllocatedAreEmptySlots) {
     }
 }
 
+TEST_F(UndoLog, AStepThatLostAnActionIsNotReportedAsUndone) {
+    log->BeginUndoStep();
+    Record(SetValueBit, [](ToUndoOv& u) { u.AddPar(Inst(1)), u.AddPar(1), u.AddPar(1); });
+    log->AddPar(Inst(1)), log->AddPar(1), log->AddPar(2);
+    {
+        ko::xel::osdep::ScopedAllocationFailure fail(1); // the step's array cannot grow
+        log->UndoRecord(SetValueBit);
+    }
+    EXPECT_EQ(1, log->CountUndoActions());
+    EXPECT_EQ(0, log->Undo());
+    EXPECT_EQ(Strings{"SetValueBit #1 1 1"}, performer.calls);
+}
+
 TEST_F(UndoLog, WithoutPerformerOnlyApplicationActionsArePerformed) {
     log->SetPerformer(nullptr);
     log->BeginUndoStep();
