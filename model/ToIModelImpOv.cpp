@@ -3,10 +3,12 @@
 #include "model/IAttributeOv.h"
 #include "model/IEntityOv.h"
 #include "model/IModelNamespaceOv.h"
+#include "model/ToIEnumImpOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/IEnumOv.h"
 
 #include <algorithm>
+#include <new>
 
 namespace Orvel {
 
@@ -61,6 +63,11 @@ void SetKroDirectories(const StringBase& kroDir, const StringBase& kroBinDir) {
 ToIModelImpOv::ToIModelImpOv() = default;
 
 ToIModelImpOv::~ToIModelImpOv() {
+    while (madeEnums_) {
+        ToIEnumImpOv* made = madeEnums_;
+        madeEnums_ = made->nextMade_;
+        made->Detach_();
+    }
     // Taken out of the members first, so that whatever a Release sets off finds empty lists.
     ko::xel::Vector<EnumEntry_> enumerations;
     enumerations.Swap(enumerations_);
@@ -118,7 +125,7 @@ void ToIModelImpOv::DeleteOnRelease(const bool& deleteOnRelease) noexcept {
 }
 
 std::int32_t ToIModelImpOv::CountEntityItems() const {
-    NotSupportedYet();
+    return CountEntities();
 }
 
 IEntityOv* ToIModelImpOv::GetEntityItem(std::int32_t) const {
@@ -157,9 +164,11 @@ IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEn
     return CreateEntity(name, baseEntity->GetName(), derivation, nameSpace);
 }
 
-void ToIModelImpOv::RemoveEntity(const StringBase&) {
+void ToIModelImpOv::RemoveEntity(const StringBase& name) {
     CheckProtection();
-    NotSupportedYet();
+    const cErrCodeOv result = DeleteEntityByName(name);
+    if (result != ERR_OK)
+        throw result;
 }
 
 std::int32_t ToIModelImpOv::CountEnumItems() const {
@@ -181,9 +190,24 @@ IEnumOv* ToIModelImpOv::GetEnumIfExists(const StringBase& name) const {
     return entry == enumerations_.End() ? nullptr : entry->enumeration;
 }
 
-IEnumOv* ToIModelImpOv::CreateEnum(const StringBase&) {
+IEnumOv* ToIModelImpOv::CreateEnum(const StringBase& name) {
+    return CreateEnum(name, nullptr);
+}
+
+IEnumOv* ToIModelImpOv::CreateEnum(const StringBase& name, IModelNamespaceOv* nameSpace) {
     CheckProtection();
-    NotSupportedYet();
+    if (GetEnum_(name) != enumerations_.End())
+        throw ERR_ENUMERATION;
+    ToIEnumImpOv* enumeration = nullptr;
+    try {
+        enumeration = new ToIEnumImpOv(this, name, nameSpace);
+        InsertEnum_(enumeration);
+    } catch (const std::bad_alloc&) {
+        if (enumeration)
+            enumeration->Release();
+        throw ERR_NO_MEMORY;
+    }
+    return enumeration;
 }
 
 void ToIModelImpOv::DeleteEnum(const StringBase& name) {

@@ -10,9 +10,11 @@
 #include "foundation/Vector.h"
 #include "model/IKroInfoOv.h"
 #include "model/IModelOv.h"
+#include "values/ErrCodeOv.h"
 
 #include <cstdint>
 
+class ToEntityOv;
 class ToStructureOv;
 
 namespace Orvel {
@@ -20,6 +22,7 @@ namespace Orvel {
 class IEntityOv;
 class IEnumOv;
 class IModelNamespaceOv;
+class ToIEnumImpOv;
 
 class MIVOSR_API ToIModelImpOv : public IModelOv, public IKroInfoOv {
 public:
@@ -94,8 +97,21 @@ protected:
     virtual ~ToIModelImpOv();
 
 public:
-    // Supplied by the store.
+    // Supplied by the store (entity numbers from 1).
+    virtual std::int32_t CountEntities() const = 0;
+    virtual ToEntityOv* GetEntityByIndex(std::int32_t n) const = 0;
+    virtual ToEntityOv* GetEntityByName(const ko::xel::StringBase& name) const = 0;
+    virtual ToEntityOv* CreateSubEntity(const ko::xel::StringBase& name, ToEntityOv* baseEntity,
+                                        std::int32_t identifier) = 0;
+
+protected:
+    virtual ToEntityOv* CreateSubEntityWithoutAttributes(const ko::xel::StringBase& name,
+                                                         ToEntityOv* baseEntity,
+                                                         std::int32_t identifier) = 0;
+
+public:
     virtual ToStructureOv* GetDastru() = 0;
+    virtual cErrCodeOv DeleteEntityByName(const ko::xel::StringBase& name) = 0;
 
     // Declared after the store's operations, because under the Itanium ABI an override of a
     // second base's function also takes an entry in the first table, in declaration order.
@@ -103,6 +119,10 @@ public:
     ko::xel::StringBase MIVOSR_CALL GetKroDir() override;
 
 protected:
+    // A new enumeration of that name and namespace (null: none), listed with the model's
+    // reference; 27 when the name exists, 81 without memory, 42 while write-protected.
+    IEnumOv* CreateEnum(const ko::xel::StringBase& name, IModelNamespaceOv* nameSpace);
+
     // Puts an enumeration into the list at its place in name order and takes over the reference
     // the caller holds. No enumeration of exactly that name may be listed. On a throw the list is
     // unchanged and the reference stays with the caller.
@@ -112,6 +132,8 @@ protected:
     void AppendNamespace_(IModelNamespaceOv* nameSpace);
 
 private:
+    friend class ToIEnumImpOv;
+
     // Each name is kept beside its object, because the interfaces answer copies and a lookup
     // would allocate on every comparison.
     struct EnumEntry_ {
@@ -137,6 +159,9 @@ private:
     bool deleteOnRelease_ = false;
     ko::xel::Vector<NamespaceEntry_> namespaces_;
     ko::xel::Vector<EnumEntry_> enumerations_;
+    // Every live enumeration this model made, listed or not, linked through the enumerations:
+    // the model's destructor detaches them, so none that outlives it reaches a model gone.
+    ToIEnumImpOv* madeEnums_ = nullptr;
 };
 
 // Stores copies of the process-wide installation folder and plugin-library folder, which every

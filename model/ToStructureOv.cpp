@@ -2,6 +2,7 @@
 
 #include "foundation/MemAlloc.h"
 #include "foundation/osdep/path.h"
+#include "model/ToEntityOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/GibWertLaenge.h"
 #include "values/SwapFiles.h"
@@ -69,6 +70,7 @@ void ToStructureOv::DeleteDastru(ToStructureOv* store) {
 
 ToStructureOv::ToStructureOv() : converter_(std::make_unique<Orvel::ToConvertOv>()) {
     RestoreDefaults_();
+    entityIndex_.reset(new EntityNameIndex);
 }
 
 // The whole teardown, in this order: delete-on-release off, so that a Release during teardown
@@ -81,7 +83,14 @@ ToStructureOv::~ToStructureOv() {
     DeleteOnRelease(false);
     swap_.poolingFlag = 0;
     DestroyUndo_();
+    destructorMode_ = 1;
+    for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity)
+        delete *entity;
+    entities_.Clear();
+    destructorMode_ = 0;
     converter_.reset();
+    entityIndex_.reset();
+    typeStrings_.Clear();
     for (ToChaSwapOv** record = swap_.pool.Begin(); record != swap_.pool.End(); ++record) {
         (*record)->Close();
         delete *record;

@@ -7,9 +7,12 @@
 
 #include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
+#include "foundation/Vector.h"
 #include "model/GlobalsCodeOv.h"
 #include "model/InstDelCodeOv.h"
 #include "model/ToIModelImpOv.h"
+#include "model/ToNameIndexOv.h"
+#include "model/ToTypeStringsOv.h"
 #include "values/ToConvertOv.h"
 #include "values/ToSwapStateOv.h"
 #include "values/ToTimeOv.h"
@@ -37,6 +40,54 @@ public:
 
     // The store itself.
     ToStructureOv* GetDastru() override;
+
+    // The entity registry. Entities are numbered from 1 in list order (creation order until
+    // SortEntities); names are looked up by the store's case rule.
+    using Orvel::ToIModelImpOv::CreateEntity;
+    // A new entity with that identifier; null when the name is empty or exists.
+    ToEntityOv* CreateEntity(const ko::xel::StringBase& name, std::int32_t identifier);
+    // CreateSubEntityWithoutAttributes, then copies of all the base entity's attributes.
+    ToEntityOv* CreateSubEntity(const ko::xel::StringBase& name, ToEntityOv* baseEntity,
+                                std::int32_t identifier) override;
+    std::int32_t DoesEntityExist(const ko::xel::StringBase& name) const;
+    // Of several names that differ only in case, the one created first when the store is not
+    // case-sensitive.
+    ToEntityOv* GetEntityByName(const ko::xel::StringBase& name) const override;
+    // Entity n, null outside 1..count.
+    ToEntityOv* GetEntityByIndex(std::int32_t n) const override;
+    // The entity's number, 0 when it is not one of this store's.
+    std::int32_t GetEntityIndex(const ToEntityOv* entity) const;
+    std::int32_t CountEntities() const override;
+    // The entity list itself, valid until it changes.
+    ToEntityOv** ListEntities();
+    // 31 when there is no such entity, else DeleteEntity.
+    Orvel::cErrCodeOv DeleteEntityByName(const ko::xel::StringBase& name) override;
+    // Destroys an entity of this store and every link other entities hold to it (supertype,
+    // subtype, select type); 31 when it is not one of this store's. The last entity takes the
+    // type strings with it.
+    Orvel::cErrCodeOv DeleteEntity(ToEntityOv* entity);
+    // Mode 0 by name (case ignored), 1 by identifier, as a selection sort does it (equal keys
+    // may change places); other modes and fewer than two entities change nothing. Always 0.
+    Orvel::cErrCodeOv SortEntities(std::int32_t mode);
+    // Gives every inverse attribute's partner on the referenced entity INVERSE 3 and the
+    // inverse's name; 31 when an inverse has no referenced entity, 35 when the partner is
+    // missing. Entities before a failing one keep their changes.
+    Orvel::cErrCodeOv CompleteInverseAttributes();
+    void SetSchema(const ko::xel::StringBase& schema);
+    ko::xel::StringBase GetSchema() const;
+    // Free a list that an operation allocated for the caller and set the pointer to null; null
+    // is allowed.
+    static void DeleteEntityList(ToEntityOv**& list) noexcept;
+    static void DeleteInstanceList(ToInstOv**& list) noexcept;
+
+    // The type strings (see ToTypeStringsOv).
+    std::int32_t NewTypeString(std::int32_t typeClass = 0);
+    void SetTypeStringClass(std::int32_t n, std::int32_t typeClass);
+    std::int32_t GetTypeStringClass(std::int32_t n) const;
+    std::int32_t AddToTypeString(std::int32_t n, const ko::xel::StringBase& word);
+    std::int32_t RemoveFromTypeString(std::int32_t n, std::int32_t k);
+    ko::xel::StringBase GetTypeString(std::int32_t n, std::int32_t k) const;
+    std::int32_t CountTypeStrings(std::int32_t n, std::int32_t& words) const;
 
     // One setting per call, chosen by selector (cGlobalsCodeOv); unknown selectors change
     // nothing and nothing is reported. number is pointer-wide because selector 19 carries an
@@ -140,6 +191,13 @@ public:
     // Test seam: the performer the store's undo logs perform through, this one and later ones.
     void SetUndoPerformer_(IUndoPerformerOv* performer);
 
+protected:
+    // CreateEntity, linked below the base entity with its special-entity kind; null for a null
+    // base.
+    ToEntityOv* CreateSubEntityWithoutAttributes(const ko::xel::StringBase& name,
+                                                 ToEntityOv* baseEntity,
+                                                 std::int32_t identifier) override;
+
 private:
     ToStructureOv();
     ~ToStructureOv() override;
@@ -165,19 +223,19 @@ private:
     InstDelNotifierFunctionOv instDelNotifier_ = nullptr;
     void* instDelUserData_ = nullptr;
     ToSwapStateOv swap_;
-    // [entity name index with the name map]
+    std::unique_ptr<EntityNameIndex> entityIndex_;
     std::int32_t caseSensitivity_ = 0;
     std::int32_t filterActive_ = 0;
-    // [type strings]
+    ToTypeStringsOv typeStrings_;
     ToUndoOv* undo_ = nullptr; // owned; null while undo is off
     IUndoPerformerOv* undoPerformer_ = nullptr;
     const char16_t wildcards_[3] = {u'?', u'*', u'\x1B'};
     std::int32_t destructorMode_ = 0;
     std::int32_t compareOnUndo_ = 1;
     std::unique_ptr<Orvel::ToConvertOv> converter_;
-    // [entity list]
+    ko::xel::Vector<ToEntityOv*> entities_;
     // [plugin bridge]
-    // [schema name]
+    ko::xel::StringBase schema_;
     std::int32_t kept31_ = 1;
     std::int32_t kept39_ = 524288;
 };

@@ -9,6 +9,7 @@
 #include "values/IEnumOv.h"
 
 #include <cstdint>
+#include <functional>
 
 struct ReleaseTally {
     int releases = 0;
@@ -31,12 +32,36 @@ public:
     using ToIModelImpOv::AppendNamespace_;
     using ToIModelImpOv::InsertEnum_;
 
+    // A model without a store: no entities.
+    std::int32_t CountEntities() const override { return 0; }
+    ToEntityOv* GetEntityByIndex(std::int32_t) const override { return nullptr; }
+    ToEntityOv* GetEntityByName(const ko::xel::StringBase&) const override { return nullptr; }
+    ToEntityOv* CreateSubEntity(const ko::xel::StringBase&, ToEntityOv*, std::int32_t) override {
+        return nullptr;
+    }
+    ToEntityOv* CreateSubEntityWithoutAttributes(const ko::xel::StringBase&, ToEntityOv*,
+                                                 std::int32_t) override {
+        return nullptr;
+    }
     ToStructureOv* GetDastru() override { return nullptr; }
+    Orvel::cErrCodeOv DeleteEntityByName(const ko::xel::StringBase&) override {
+        return Orvel::ERR_ENTITY;
+    }
 
 private:
     int* destroyed_;
     bool releaseWhileDestroyed_;
 };
+
+// Runs call and answers the result code it threw (ERR_OK when none).
+inline Orvel::cErrCodeOv ThrownCode(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (Orvel::cErrCodeOv code) {
+        return code;
+    }
+    return Orvel::ERR_OK;
+}
 
 // The reference count of a model or other object, read without changing it.
 template <class Counted> std::uint32_t CountOf(Counted& object) {

@@ -81,7 +81,12 @@ TEST(ModelInterfaceSlots, NamespaceFollowsTheModelsSlots) {
 // Under g++ the virtual destructor takes two entries (26 and 27), then the store's operations.
 TEST(ModelInterfaceSlots, ModelBase) {
     ExpectModelSlots<ToIModelImpOv>();
-    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::GetDastru), 28);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::CountEntities), 28);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::GetEntityByIndex), 29);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::GetEntityByName), 30);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::CreateSubEntity), 31);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::GetDastru), 33);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::DeleteEntityByName), 34);
     static_assert(std::has_virtual_destructor_v<ToIModelImpOv>);
     static_assert(std::is_base_of_v<IModelOv, ToIModelImpOv>);
     static_assert(std::is_base_of_v<Orvel::IKroInfoOv, ToIModelImpOv>);

@@ -20,16 +20,6 @@ using ko::xel::StringBase;
 using Orvel::IKroInfoOv;
 using Orvel::IModelOv;
 
-// Runs call and answers the result code it threw (ERR_OK when none).
-Orvel::cErrCodeOv ThrownCode(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (Orvel::cErrCodeOv code) {
-        return code;
-    }
-    return Orvel::ERR_OK;
-}
-
 // What QueryInterface answers for one identifier: through either interface of the model, the
 // result, the object handed out and the change of the model's count.
 TEST(ModelBase, QueryInterfaceAnswersEachIdentifier) {

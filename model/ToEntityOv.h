@@ -1,0 +1,243 @@
+// One entity of a store's data model: a named type with an identifier, an ordered list of
+// attributes (numbered from 1) with a name index, its direct supertypes and subtypes, schema-level
+// flags (abstract, supertype constraint), a special-entity kind that some operations treat
+// specially, the schema it was defined in and an optional namespace. The store creates and
+// destroys entities; component operations number from 1 and answer result codes.
+#pragma once
+
+#include "foundation/MemAlloc.h"
+#include "foundation/MivosrApi.h"
+#include "foundation/StringBase.h"
+#include "foundation/Vector.h"
+#include "model/IEntityOv.h"
+#include "model/ToAttributeOv.h"
+#include "model/ToNameIndexOv.h"
+#include "values/ErrCodeOv.h"
+#include "values/ValTypOv.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class ToStructureOv;
+
+namespace Orvel {
+class IEnumOv;
+class IModelNamespaceOv;
+class ToGenValsOv;
+} // namespace Orvel
+
+class MIVOSR_API ToEntityOv {
+    friend class ToStructureOv;
+
+public:
+    // Name copied, schema the store's schema name now, instance attributes allowed, everything
+    // else 0 or empty.
+    ToEntityOv(const ko::xel::StringBase& name, ToStructureOv* store);
+    ToEntityOv(const ToEntityOv&) = delete;
+    ToEntityOv& operator=(const ToEntityOv&) = delete;
+
+    // Entities live on the library's allocator, so its failure hook reaches them.
+    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
+    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
+
+    virtual Orvel::tSpecialEntityEnumOv IsSpecialEntity();
+    virtual Orvel::IModelNamespaceOv* GetNamespace();
+
+    // Destroys the attributes and releases the namespace. Links that other entities hold to
+    // this one are the store's business (DeleteEntity).
+    virtual ~ToEntityOv();
+
+    virtual std::int32_t CountAttributes() const;
+    virtual ko::xel::StringBase GetEntityName() const;
+    // Attribute n, null outside 1..count.
+    virtual ToAttributeOv* GetAttributInfo(std::int32_t n) const;
+    // The attribute's number by the store's case rule, 0 when there is none.
+    virtual std::int32_t GetAttributeIndex(const ko::xel::StringBase& name) const;
+    virtual ToStructureOv* GetDastru() const;
+    // A copy of an attribute of any entity.
+    virtual Orvel::cErrCodeOv AddAttribute(const ToAttributeOv& attribute);
+    // An enumeration attribute (value type 8).
+    virtual Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name,
+                                           Orvel::IEnumOv* enumeration,
+                                           cAggregateDimOv aggregate = AGGR_VALUE,
+                                           std::int32_t lower = 1, std::int32_t upper = 1);
+    // A reference attribute to one entity; null: to any entity.
+    virtual Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, ToEntityOv* referenced,
+                                           cAggregateDimOv aggregate = AGGR_VALUE,
+                                           std::int32_t lower = 1, std::int32_t upper = 1);
+    // A plain value attribute.
+    virtual Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, Orvel::cValTypOv type,
+                                           cAggregateDimOv aggregate = AGGR_VALUE,
+                                           std::int32_t lower = 1, std::int32_t upper = 1);
+    // "AGGRTYPE", "OPTIONAL", "INVERSE", "INHERITED", "DEFTYPE", "LOGICAL" or "REFTYPE" in any
+    // case; 35 unknown attribute, 23 value out of range (24 for "AGGRTYPE"); another keyword
+    // changes nothing.
+    virtual Orvel::cErrCodeOv AttachAttrSpecifier(const ko::xel::StringBase& attributeName,
+                                                  const ko::xel::StringBase& keyword,
+                                                  std::int32_t value);
+    virtual std::int32_t CountSubtypes() const;
+    // Subtype n, null outside 1..count.
+    virtual ToEntityOv* GetSubtype(std::int32_t n) const;
+    // The last supertype, null when there is none.
+    virtual ToEntityOv* GetSupertype() const;
+    // 35 when there is no such attribute.
+    virtual Orvel::cErrCodeOv DeleteAttribute(const ko::xel::StringBase& name);
+    virtual ko::xel::StringBase GetSchema() const;
+    virtual void SetAbstract(std::int32_t abstract);
+    virtual std::int32_t GetAbstract() const;
+
+    // Simple members.
+    void SetIdentifier(std::int32_t identifier) noexcept { identifier_ = identifier; }
+    std::int32_t GetIdentifier() const noexcept { return identifier_; }
+    void SetUserPar(void* userPar) noexcept { userPar_ = userPar; }
+    void* GetUserPar() const noexcept { return userPar_; }
+    void SetInstanceAttributeFacility(std::int32_t allowed) noexcept { instanceAttrs_ = allowed; }
+    std::int32_t GetInstanceAttributeFacility() const noexcept { return instanceAttrs_; }
+    // Supertype constraint written for the subtypes: 0 none, 1 ONEOF, 2 AND, 3 ANDOR.
+    void SetOneOf(std::int32_t oneOf) noexcept { oneOf_ = oneOf; }
+    std::int32_t GetOneOf() const noexcept { return oneOf_; }
+    // Not 0: AddSubtype puts a subtype in front.
+    void SetInsertBefore(std::int32_t insertBefore) noexcept { insertBefore_ = insertBefore; }
+    std::int32_t GetInsertBefore() const noexcept { return insertBefore_; }
+    // Not 0: adding an attribute whose name exists replaces the old one.
+    void OverwriteAttribute(std::int32_t overwrite) noexcept { overwrite_ = overwrite; }
+    void MarkAsSpecialEntity(Orvel::tSpecialEntityEnumOv kind) noexcept { special_ = kind; }
+    // Only once: 17 when a namespace is set already. Holds one reference.
+    Orvel::cErrCodeOv SetNamespace(Orvel::IModelNamespaceOv* nameSpace);
+
+    // Type structure. Supertype operations fail with 32, subtype operations with 33; 50 when
+    // the link is present already.
+    Orvel::cErrCodeOv AddSupertype(ToEntityOv* entity);
+    Orvel::cErrCodeOv RemoveSupertype(ToEntityOv* entity);
+    std::int32_t CountSupertypes() const noexcept;
+    // Supertype n, null outside 1..count.
+    ToEntityOv* GetSupertype(std::int32_t n) const noexcept;
+    Orvel::cErrCodeOv AddSubtype(ToEntityOv* entity);
+    Orvel::cErrCodeOv RemoveSubtype(ToEntityOv* entity);
+    // Direct subtypes plus, for each, its own count: an entity reached along two paths counts
+    // twice. A cycle counts each path until it would come back to an entity on it.
+    std::int32_t CountAllSubtypes() const;
+    // 1 when entity is this one or a supertype at any depth, else 0 (also for null).
+    std::int32_t IsKindOf(const ToEntityOv* entity) const;
+    // 1 when an instance of entity may be stored in reference attribute n, else 0.
+    std::int32_t IsReferenceValid(std::int32_t n, const ToEntityOv* entity) const;
+    std::int32_t IsReferenceValid(const ko::xel::StringBase& name, const ToEntityOv* entity) const;
+
+    // Attributes.
+    // A reference attribute whose select types are the n entries of the list (DEFTYPE 2).
+    Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, ToEntityOv* const* selects,
+                                   std::int32_t n, cAggregateDimOv aggregate = AGGR_VALUE,
+                                   std::int32_t lower = 1, std::int32_t upper = 1);
+    // Puts copies of the supertype's first n attributes in front of the own ones; an own
+    // attribute of the same name (case ignored) takes the copy's place instead.
+    Orvel::cErrCodeOv CopyAttributesFrom(ToEntityOv* supertype, std::int32_t n);
+    Orvel::cErrCodeOv DeleteAttribute(const std::int32_t& n);
+    ko::xel::StringBase GetAttributeName(std::int32_t n) const;
+    std::int32_t DoesAttributeExist(const ko::xel::StringBase& name) const;
+    // The value type; 0 when there is no such attribute.
+    Orvel::cValTypOv GetAttributeDataType(std::int32_t n) const;
+    Orvel::cValTypOv GetAttributeDataType(const ko::xel::StringBase& name) const;
+    // The aggregate kind; 2 when there is no such attribute.
+    cAggregateDimOv GetAttributeAggrType(std::int32_t n) const;
+    cAggregateDimOv GetAttributeAggrType(const ko::xel::StringBase& name) const;
+    // 14 for a number outside the attributes, 35 for an unknown name.
+    Orvel::cErrCodeOv GetAttributeAggrSize(std::int32_t n, std::int32_t* lower,
+                                           std::int32_t* upper) const;
+    Orvel::cErrCodeOv GetAttributeAggrSize(const ko::xel::StringBase& name, std::int32_t* lower,
+                                           std::int32_t* upper) const;
+    // 14 for a number outside the attributes, 23 for an index outside 0..9.
+    Orvel::cErrCodeOv SetAttrBez(std::int32_t n, std::int32_t index, std::int32_t value);
+    // 0 for a number or index out of range.
+    std::int32_t GetAttrBez(std::int32_t n, std::int32_t index) const;
+    // 35 for a number outside the attributes, 20 for values of another type.
+    Orvel::cErrCodeOv SetDefaults(std::int32_t n, const Orvel::ToGenValsOv* values);
+    const Orvel::ToGenValsOv* GetDefaults(std::int32_t n) const;
+    std::int32_t CountAttRefSelects(std::int32_t n) const;
+    std::int32_t CountAttRefSelects(const ko::xel::StringBase& name) const;
+    // Select type m of the attribute, null when there is none.
+    ToEntityOv* GetAttRef(std::int32_t n, std::int32_t m) const;
+    ToEntityOv* GetAttRef(const ko::xel::StringBase& name, std::int32_t m) const;
+    // A new array of the attribute's select types, which the caller frees with
+    // ToStructureOv::DeleteEntityList; null when there are none or no such attribute.
+    ToEntityOv** GetAttRefSelects(std::int32_t n) const;
+    ToEntityOv** GetAttRefSelects(const ko::xel::StringBase& name) const;
+    ToEntityOv** GetAttRefSelects(const ToAttributeOv* attribute) const;
+
+    // Specifiers and inverses.
+    // Sets aggrtype (0..3), optional (0..1), inverse (0..3) and inherited (0..1) in this
+    // order, each only when in range; the result of the last one set, 0 when none.
+    Orvel::cErrCodeOv AttachAttrSpecifier(const ko::xel::StringBase& attributeName,
+                                          std::int32_t aggrType, std::int32_t optional,
+                                          std::int32_t inverse, std::int32_t inherited);
+    // The specifier; -1 for an unknown attribute or keyword.
+    std::int32_t GetAttrSpecifier(const ko::xel::StringBase& attributeName,
+                                  const ko::xel::StringBase& keyword) const;
+    // INVERSE 1 and the inverse name; 35 when the attribute is missing.
+    Orvel::cErrCodeOv AttachInverse(const ko::xel::StringBase& attributeName,
+                                    const ko::xel::StringBase& inverseName);
+    // The inverse name when INVERSE is 1 or 3, else empty.
+    ko::xel::StringBase GetBaseAttrOfInverse(std::int32_t n) const;
+    ko::xel::StringBase GetBaseAttrOfInverse(const ko::xel::StringBase& attributeName) const;
+    // Gives the attribute the store type string whose first word is selectName (case
+    // ignored), made when there is none, and DEFTYPE 2; 35 when the attribute is missing.
+    Orvel::cErrCodeOv AttachSelectName(const ko::xel::StringBase& attributeName,
+                                       const ko::xel::StringBase& selectName);
+    // Names of the attribute's defined type: "ENUM" or "SELECT" the type's name, "ITEMS" the
+    // other words joined by blanks; empty otherwise.
+    ko::xel::StringBase GetAttrTypeNames(const ko::xel::StringBase& attributeName,
+                                         const ko::xel::StringBase& kind) const;
+
+private:
+    // The attribute of number n, null outside 1..count.
+    ToAttributeOv* Attribute_(std::int32_t n) const noexcept;
+    ToAttributeOv* Attribute_(const ko::xel::StringBase& name) const;
+    bool CaseSensitive_() const;
+    // What a name-based AddAttribute asks for: a reference attribute to first (when the type
+    // is 9 and first is not null) with the further select types, DEFTYPE 2 when it came from a
+    // select list; else an enumeration attribute, else a plain one.
+    struct AttributeKind_ {
+        Orvel::cValTypOv type;
+        Orvel::IEnumOv* enumeration;
+        ToEntityOv* first;
+        ToEntityOv* const* further;
+        std::int32_t furtherCount;
+        bool selectList;
+        cAggregateDimOv aggregate;
+        std::int32_t lower;
+        std::int32_t upper;
+    };
+    Orvel::cErrCodeOv AddAttribute_(const ko::xel::StringBase& name, const AttributeKind_& kind);
+    ToAttributeOv* NewAttribute_(const ko::xel::StringBase& name, const AttributeKind_& kind);
+    // The one worker behind every AddAttribute: enters or replaces the attribute that make
+    // builds under name; takeOver carries the old attribute's specifiers over to its
+    // replacement.
+    template <class Make>
+    Orvel::cErrCodeOv PutAttribute_(const ko::xel::StringBase& name, bool takeOver, Make make);
+    // Adds the attribute at the end and enters its name.
+    void AppendAttribute_(ToAttributeOv* attribute);
+    // Puts the attribute in place of attribute n, which is destroyed.
+    void ReplaceAttribute_(std::int32_t n, ToAttributeOv* attribute);
+    // Enters every attribute's name again with its number.
+    void ReindexAttributes_();
+    // Forgets every link to entity, which is about to be deleted: as supertype, as subtype and
+    // as select type of an attribute.
+    void ForgetEntity_(const ToEntityOv* entity) noexcept;
+
+    std::int32_t identifier_ = 0;
+    ToStructureOv* store_;
+    ko::xel::Vector<ToEntityOv*> supertypes_;
+    ko::xel::Vector<ToEntityOv*> subtypes_;
+    std::int32_t abstract_ = 0;
+    std::int32_t oneOf_ = 0;
+    std::int32_t insertBefore_ = 0;
+    std::int32_t overwrite_ = 0;
+    std::int32_t instanceAttrs_ = 1;
+    // [instance lists, running instance number, filter, modified flag]
+    void* userPar_ = nullptr;
+    Orvel::tSpecialEntityEnumOv special_ = Orvel::SPECIAL_NONE;
+    Orvel::IModelNamespaceOv* namespace_ = nullptr;
+    AttrNameIndex attrIndex_;
+    ko::xel::Vector<ToAttributeOv*> attributes_;
+    ko::xel::StringBase name_;
+    ko::xel::StringBase schema_;
+};
