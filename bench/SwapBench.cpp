@@ -11,7 +11,7 @@
 //   RawOneValueRead: the raw single-value hyperslab read at the same positions, for scale; it
 //   reads 8 bytes where a chunk holds 32 KiB, so it has no ratio.
 #include "bench/BaselineRatio.h"
-#include "foundation/osdep/NativePath.h"
+#include "bench/RawSwapBaseline.h"
 #include "values/SwapFiles.h"
 #include "values/ToChaSwapOv.h"
 
@@ -27,38 +27,16 @@
 
 namespace {
 
-constexpr std::int32_t kValues = 10000000;
-constexpr std::int32_t kChunk = 4096;
+using bench::BenchFolder;
+using bench::RawFile;
+
+constexpr std::int32_t kValues = bench::kSwapBenchValues;
+constexpr std::int32_t kChunk = bench::kSwapBenchChunk;
 constexpr int kRandomGets = 100000;
 
 double ValueAt(std::int32_t i) {
     return i * 0.25 + 1.0;
 }
-
-// A fresh folder for the run, with the journal kept in it too.
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string name =
-            (std::filesystem::temp_directory_path() / "mivosr-swapbench-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = name + "/";
-        SetSwapJournalFolder(Wide(path_));
-    }
-    ~BenchFolder() {
-        SetSwapJournalFolder(ko::xel::StringBase());
-        std::filesystem::remove_all(path_);
-    }
-    const std::string& Path() const { return path_; }
-    static ko::xel::StringBase Wide(const std::string& utf8) {
-        return ko::xel::osdep::PathFromNative(utf8.data(), utf8.size());
-    }
-
-private:
-    std::string path_;
-};
 
 // A store's swap state with one record of doubles.
 struct SwapStore {
@@ -80,54 +58,6 @@ struct SwapStore {
     std::int64_t fileId = -1;
     Orvel::cErrCodeOv result = Orvel::ERR_OK;
     ToChaSwapOv record;
-};
-
-// The raw side: one family file with one dataset like the record's value dataset.
-struct RawFile {
-    explicit RawFile(const BenchFolder& folder) : name(folder.Path() + "raw%03d") {
-        const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
-        H5Pset_fapl_family(access, 2000000000, H5P_DEFAULT);
-        file = H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access);
-        H5Pclose(access);
-        const hsize_t extent = (kValues + kChunk - 1) / kChunk * kChunk;
-        const hsize_t maximum = H5S_UNLIMITED;
-        const hsize_t chunk = kChunk;
-        fileSpace = H5Screate_simple(1, &extent, &maximum);
-        memorySpace = H5Screate_simple(1, &chunk, nullptr);
-        const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
-        H5Pset_chunk(create, 1, &chunk);
-        const hid_t datasetAccess = H5Pcreate(H5P_DATASET_ACCESS);
-        H5Pset_chunk_cache(datasetAccess, 0, 0, 1.0);
-        dataset = H5Dcreate2(file, "/values", H5T_IEEE_F64LE, fileSpace, H5P_DEFAULT, create,
-                             datasetAccess);
-        H5Pclose(create);
-        H5Pclose(datasetAccess);
-        if (dataset < 0) {
-            std::abort();
-        }
-    }
-    ~RawFile() {
-        H5Dclose(dataset);
-        H5Sclose(memorySpace);
-        H5Sclose(fileSpace);
-        H5Fclose(file);
-        std::filesystem::remove(name.substr(0, name.size() - 4) + "000");
-    }
-
-    void Transfer(hsize_t first, hsize_t count, hid_t memory, double* buffer, bool write) {
-        H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, &first, nullptr, &count, nullptr);
-        if (write) {
-            H5Dwrite(dataset, H5T_IEEE_F64LE, memory, fileSpace, H5P_DEFAULT, buffer);
-        } else {
-            H5Dread(dataset, H5T_IEEE_F64LE, memory, fileSpace, H5P_DEFAULT, buffer);
-        }
-    }
-
-    std::string name;
-    hid_t file = -1;
-    hid_t fileSpace = -1;
-    hid_t memorySpace = -1;
-    hid_t dataset = -1;
 };
 
 // The positions of the random reads, the same on every side.
@@ -171,23 +101,7 @@ void BM_SequentialPutGet(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(output.data());
         },
-        [&] {
-            RawFile raw(folder);
-            std::vector<double> last(kChunk); // the last chunk is only partly filled
-            for (std::int32_t first = 0; first < kValues; first += kChunk) {
-                double* data = input.data() + first;
-                if (kValues - first < kChunk) {
-                    std::copy(data, input.data() + kValues, last.begin());
-                    data = last.data();
-                }
-                raw.Transfer(static_cast<hsize_t>(first), kChunk, raw.memorySpace, data, true);
-            }
-            for (std::int32_t first = 0; first < kValues; first += kChunk) {
-                raw.Transfer(static_cast<hsize_t>(first), kChunk, raw.memorySpace,
-                             output.data() + first, false);
-            }
-            benchmark::DoNotOptimize(output.data());
-        });
+        [&] { bench::RawWriteRead(folder, input, output); });
     state.counters["record_MB_per_s"] =
         benchmark::Counter(2.0 * kValues * sizeof(double) *
                            static_cast<double>(state.iterations()) / times.FirstSeconds() / 1e6);

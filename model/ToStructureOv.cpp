@@ -6,7 +6,6 @@
 #include "values/ErrCodeOv.h"
 #include "values/GibWertLaenge.h"
 #include "values/SwapFiles.h"
-#include "values/ToChaSwapOv.h"
 
 #include <cstring>
 #include <functional>
@@ -91,15 +90,7 @@ ToStructureOv::~ToStructureOv() {
     converter_.reset();
     entityIndex_.reset();
     typeStrings_.Clear();
-    for (ToChaSwapOv** record = swap_.pool.Begin(); record != swap_.pool.End(); ++record) {
-        (*record)->Close();
-        delete *record;
-    }
-    swap_.pool.Clear();
-    if (swap_.swapFileId != -1) {
-        ToChaSwapOv::CloseSwapFile(swap_.swapFileId);
-        DeleteSwapFiles(swap_.pattern);
-    }
+    CloseSwapState(swap_);
 }
 
 ToStructureOv* ToStructureOv::GetDastru() {

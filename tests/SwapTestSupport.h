@@ -129,17 +129,7 @@ protected:
         state_.chunkSetting = 8;
         state_.folder = Utf16(folder_);
     }
-    ~SwapStateTest() override {
-        for (ToChaSwapOv* record : Pooled()) {
-            record->Close();
-            delete record;
-        }
-        state_.pool.Clear();
-        if (state_.swapFileId != -1) {
-            ToChaSwapOv::CloseSwapFile(state_.swapFileId);
-            DeleteSwapFiles(state_.pattern);
-        }
-    }
+    ~SwapStateTest() override { CloseSwapState(state_); }
 
     std::vector<ToChaSwapOv*> Pooled() const {
         return std::vector<ToChaSwapOv*>(state_.pool.Begin(), state_.pool.End());

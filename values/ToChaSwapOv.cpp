@@ -424,10 +424,13 @@ Orvel::cErrCodeOv ToChaSwapOv::SetLength(std::int32_t newLength, bool keepFlags)
     if (newLength < 0) {
         return Orvel::ERR_RANGE;
     }
-    if (!HasDiskSpaceForSwap(newLength, length_, valueType_, swapFolder_)) {
+    const std::uint64_t needed = RoundUpToChunks_(newLength);
+    // The disk is asked only for growth into a chunk the length did not reach: a vector that
+    // grows value by value would otherwise ask the file system at every value.
+    if (needed > RoundUpToChunks_(length_) &&
+        !HasDiskSpaceForSwap(newLength, length_, valueType_, swapFolder_)) {
         return Orvel::ERR_DISK_SPACE;
     }
-    const std::uint64_t needed = RoundUpToChunks_(newLength);
     // The length never runs past the extent: positions beyond it have no place in the file.
     if (needed > extent_) {
         const Orvel::cErrCodeOv grown = Grow_(needed);

@@ -39,7 +39,8 @@ public:
 
     // Changes the length, growing the datasets when needed (never shrinking them). Without
     // keepFlags the added positions are marked unset; with it they keep the flags in the file.
-    // 84 when the disk lacks room for the growth, 80 when the file cannot be changed, 81 when
+    // 84 when the disk lacks room for a growth into chunks the length did not reach before (it
+    // is not asked within the length's last chunk), 80 when the file cannot be changed, 81 when
     // memory is short; on any failure the length and the values stay as they were.
     Orvel::cErrCodeOv SetLength(std::int32_t newLength, bool keepFlags);
 

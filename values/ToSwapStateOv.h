@@ -5,6 +5,7 @@
 // the swap file family.
 #pragma once
 
+#include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
 #include "foundation/Vector.h"
 
@@ -34,3 +35,7 @@ struct ToSwapStateOv {
     // Records released by destroyed channels, owned here until reused or closed.
     ko::xel::Vector<ToChaSwapOv*> pool;
 };
+
+// The end of a store's swap side: every pooled record closed and freed, then the swap file
+// closed and its member files deleted. Vectors destroyed later must not pool (poolingFlag 0).
+MIVOSR_API void CloseSwapState(ToSwapStateOv& state);

@@ -441,6 +441,15 @@ TEST_F(SwapRecordTest, GrowthNeedsDiskRoom) {
     EXPECT_EQ(record->SetLength(10, false), Orvel::ERR_OK);
 }
 
+TEST_F(SwapRecordTest, GrowthWithinTheLastChunkOfTheLengthDoesNotAskTheDisk) {
+    auto record = MakeRecord(100, Orvel::TYP_F64);
+    mivosr_test::FixedDiskSpace full(0);
+    EXPECT_EQ(record->SetLength(4096, false), Orvel::ERR_OK);
+    EXPECT_EQ(record->SetLength(4097, false), Orvel::ERR_DISK_SPACE);
+    EXPECT_EQ(record->SetLength(0, false), Orvel::ERR_OK);
+    EXPECT_EQ(record->SetLength(1, false), Orvel::ERR_DISK_SPACE); // the extent alone is no room
+}
+
 TEST_F(SwapRecordTest, DiscardedContentsReadAsANewRecord) {
     auto record = MakeRecord(10000, Orvel::TYP_F64);
     ASSERT_EQ(record->PutDouble(0, 1.5, 10), Orvel::ERR_OK);
