@@ -77,6 +77,8 @@ public:
     virtual const Orvel::ToGenValsOv* GetDefaults() const;
 
     cAggregateDimOv GetAggrType() const noexcept { return aggregate_; }
+    // The value type without a virtual call, for the typed value path of a channel.
+    Orvel::cValTypOv GetValueType_() const noexcept { return valueType_; }
     // Stored unchecked.
     void SetSize(std::int32_t lower, std::int32_t upper) noexcept;
     // Appends a select type; answers the new count.
