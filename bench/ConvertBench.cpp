@@ -69,24 +69,26 @@ private:
     double bound_;
 };
 
-// A pair of number arrays: the converter against loop(out, in, n), which answers the code.
+// A pair of number arrays: the converter against loop(out, in, n), which answers the code. Each
+// side writes its own destination.
 template <class Destination, class Source, class Loop>
 void NumericPair(benchmark::State& state, cValTypOv destinationType, cValTypOv sourceType,
                  const std::vector<Source>& in, Loop loop) {
     const std::int32_t n = Count(state);
-    std::vector<Destination> out(static_cast<std::size_t>(n));
+    std::vector<Destination> ours(static_cast<std::size_t>(n));
+    std::vector<Destination> baseline(static_cast<std::size_t>(n));
     cErrCodeOv result = ERR_OK;
     bench::CompareWithBaseline(
         state,
         [&] {
-            result = StoreConverter().Convert(out.data(), destinationType, in.data(), sourceType, n,
-                                              nullptr);
-            benchmark::DoNotOptimize(out.data());
+            result = StoreConverter().Convert(ours.data(), destinationType, in.data(), sourceType,
+                                              n, nullptr);
+            benchmark::DoNotOptimize(ours.data());
             benchmark::ClobberMemory();
         },
         [&] {
-            result = loop(out.data(), in.data(), n);
-            benchmark::DoNotOptimize(out.data());
+            result = loop(baseline.data(), in.data(), n);
+            benchmark::DoNotOptimize(baseline.data());
             benchmark::ClobberMemory();
         });
     if (result != ERR_OK) {
@@ -144,21 +146,24 @@ void BM_LongToDouble(benchmark::State& state) {
 void BM_DoubleToString(benchmark::State& state) {
     const std::int32_t n = Count(state);
     const std::vector<double> in = Doubles(n);
-    std::vector<ko::xel::StringBase> out(static_cast<std::size_t>(n));
+    // Each side fills its own texts: the first assignment to a string allocates its buffer,
+    // later ones of the same length reuse it.
+    std::vector<ko::xel::StringBase> ours(static_cast<std::size_t>(n));
+    std::vector<ko::xel::StringBase> baseline(static_cast<std::size_t>(n));
     const ToConvertOv& converter = StoreConverter();
     const DoubleMarker source;
     bench::CompareWithBaseline(
         state,
         [&] {
-            converter.Convert(out.data(), TYP_STRING, in.data(), TYP_F64, n, nullptr);
-            benchmark::DoNotOptimize(out.data());
+            converter.Convert(ours.data(), TYP_STRING, in.data(), TYP_F64, n, nullptr);
+            benchmark::DoNotOptimize(ours.data());
         },
         [&] {
             char text[64];
             char16_t units[64];
             for (std::int32_t i = 0; i < n; ++i) {
                 const double value = in[static_cast<std::size_t>(i)];
-                ko::xel::StringBase& destination = out[static_cast<std::size_t>(i)];
+                ko::xel::StringBase& destination = baseline[static_cast<std::size_t>(i)];
                 if (source.Is(value)) {
                     destination = converter.NoValueString;
                 } else if (!std::isfinite(value)) {
@@ -173,7 +178,7 @@ void BM_DoubleToString(benchmark::State& state) {
                     destination.Assign(units, static_cast<std::uint32_t>(length));
                 }
             }
-            benchmark::DoNotOptimize(out.data());
+            benchmark::DoNotOptimize(baseline.data());
         });
 }
 
