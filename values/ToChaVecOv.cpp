@@ -274,7 +274,10 @@ template <class T> Orvel::cErrCodeOv ToChaVecOv<T>::InitValues(T value, std::int
     if (!swap_->pool.IsEmpty() && record_->GetLength() == 1) {
         ExchangeForBestFit_(count);
     }
-    const Orvel::cErrCodeOv grown = record_->SetLength(count, true);
+    // Only shorts and doubles are filled next; for the others, positions an earlier shrink cut
+    // off must not come back with their old flags.
+    constexpr bool kFilled = std::is_same_v<T, std::int16_t> || std::is_same_v<T, double>;
+    const Orvel::cErrCodeOv grown = record_->SetLength(count, kFilled);
     if (grown != Orvel::ERR_OK) {
         return grown;
     }

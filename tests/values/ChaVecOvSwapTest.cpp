@@ -129,8 +129,13 @@ TEST_F(VectorSwapTest, InitValuesSwapsAndFillsShortsAndDoubles) {
     EXPECT_EQ(value, -1.0);
 
     auto floats = Make<float>(20);
+    for (std::int32_t p = 1; p <= 20; ++p) {
+        ASSERT_EQ(floats->SetValue(p, 0.5f), Orvel::ERR_OK);
+    }
+    ASSERT_EQ(floats->SetChannelLength(5, 0), Orvel::ERR_OK);
     EXPECT_EQ(floats->InitValues(1.5f, 100), Orvel::ERR_TYPE_NOT_ALLOWED);
     EXPECT_EQ(floats->GetChannelLength(), 100);
+    EXPECT_EQ(floats->CountSetValues(), 5); // what the shrink dropped stays dropped
     EXPECT_EQ(floats->FillValues(1.5f, 1, 2), Orvel::ERR_TYPE_NOT_ALLOWED);
 }
 
