@@ -142,10 +142,8 @@ public:
         }
     }
     ~SwappedChannel() {
-        state_.poolingFlag = 0; // the vector closes its record
-        storage_.reset();
-        ToChaSwapOv::CloseSwapFile(state_.swapFileId);
-        DeleteSwapFiles(state_.pattern);
+        storage_.reset(); // its record goes to the pool
+        CloseSwapState(state_);
         SetSwapJournalFolder(ko::xel::StringBase());
         std::filesystem::remove_all(folder_);
     }
