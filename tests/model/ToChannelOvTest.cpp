@@ -3,6 +3,8 @@
 // the fast accessors read through, and what a channel without storage answers.
 #include "model/ToChannelOv.h"
 
+#include "foundation/MemAlloc.h"
+#include "foundation/osdep/TaskAllocator.h"
 #include "model/GlobalsCodeOv.h"
 #include "model/ToEntityOv.h"
 #include "model/ToStructureOv.h"
@@ -184,6 +186,19 @@ TEST_F(ToChannelOvTest, ANumberWithoutAttributeCreatesNothing) {
     EXPECT_EQ(channel.GetAttributeInfo(), nullptr);
     EXPECT_EQ(Bind(channel, name), Orvel::ERR_OK);
     EXPECT_EQ(channel.GetValueType(), Orvel::TYP_STRING);
+}
+
+TEST_F(ToChannelOvTest, OutOfMemoryWhileBindingLeavesNoStorage) {
+    const std::int32_t number = Add("values", Orvel::TYP_F64, AGGR_SEQUENCE, 100, -1);
+    ToChannelOv channel;
+    {
+        const ko::xel::osdep::ScopedAllocationFailure fail(2); // the block's initial values
+        EXPECT_THROW(Bind(channel, number), ko::xel::BadAlloc);
+        EXPECT_TRUE(fail.Fired());
+    }
+    EXPECT_EQ(channel.IsInitialized(), 0);
+    EXPECT_EQ(Bind(channel, number), Orvel::ERR_OK);
+    EXPECT_EQ(channel.GetChannelLength(), 100);
 }
 
 TEST_F(ToChannelOvTest, ChannelWithoutStorageRefusesEverything) {
