@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 using ko::xel::StringBase;
@@ -223,6 +224,10 @@ cErrCodeOv ToStructureOv::CompleteInverseAttributes() {
 
 void ToStructureOv::SetSchema(const StringBase& schema) {
     schema_ = schema;
+}
+
+void ToStructureOv::SetSchema(StringBase&& schema) noexcept {
+    schema_ = std::move(schema);
 }
 
 StringBase ToStructureOv::GetSchema() const {

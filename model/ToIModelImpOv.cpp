@@ -1,5 +1,6 @@
 #include "model/ToIModelImpOv.h"
 
+#include "model/BaseModel.h"
 #include "model/IAttributeOv.h"
 #include "model/IEntityOv.h"
 #include "model/IModelNamespaceOv.h"
@@ -8,6 +9,7 @@
 #include "values/IEnumOv.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace Orvel {
@@ -49,6 +51,34 @@ const Entry* FirstWith(const ko::xel::Vector<Entry>& list, StringBase Entry::*fi
             return entry;
     }
     return nullptr;
+}
+
+// Takes the entry that holds object out of the list, then releases the model's reference on it.
+template <class Entry, class Object>
+void RemoveListed(ko::xel::Vector<Entry>& list, Object* Entry::*field, Object* object) noexcept {
+    for (std::uint32_t i = 0; i < list.Size(); ++i) {
+        if (list.At(i)->*field == object) {
+            list.Erase(i);
+            object->Release();
+            return;
+        }
+    }
+}
+
+// The version number of a version text: blanks, then decimal digits up to the first other
+// character (0 when there are none). A number beyond the 32-bit range saturates rather than
+// wrapping round to some small version.
+std::int32_t VersionOfText(const StringBase& text) {
+    const char16_t* at = text.CStr();
+    while (*at == u' ')
+        ++at;
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    std::int32_t version = 0;
+    for (; *at >= u'0' && *at <= u'9'; ++at) {
+        const std::int32_t digit = *at - u'0';
+        version = version > (kMost - digit) / 10 ? kMost : version * 10 + digit;
+    }
+    return version;
 }
 
 } // namespace
@@ -221,8 +251,20 @@ void ToIModelImpOv::DeleteEnum(const StringBase& name) {
     enumeration->Release();
 }
 
-void ToIModelImpOv::CreateBaseModel(const StringBase&, const StringBase&) {
+void ToIModelImpOv::CreateBaseModel(const StringBase& name, const StringBase& version) {
     CheckProtection();
+    if (name.EqualsNoCase(u"ASAM"))
+        BuildBaseModel(GetDastru(), VersionOfText(version));
+    else if (name.EqualsNoCase(basemodel::kNamespaceUri))
+        BuildBaseModel(GetDastru(), VersionOfText(version) == 64 ? 1064 : 26);
+    else if (name.EqualsNoCase(u"EXP"))
+        throw ERR_NOT_SUPPORTED;
+    else
+        CreateKROModel_(name);
+}
+
+// The serialising plugin is driven once plugin libraries can be loaded.
+void ToIModelImpOv::CreateKROModel_(const StringBase&) {
     NotSupportedYet();
 }
 
@@ -290,6 +332,14 @@ void ToIModelImpOv::InsertEnum_(IEnumOv* enumeration) {
 
 void ToIModelImpOv::AppendNamespace_(IModelNamespaceOv* nameSpace) {
     namespaces_.PushBack(NamespaceEntry_{nameSpace->GetPrefix(), nameSpace->GetUri(), nameSpace});
+}
+
+void ToIModelImpOv::RemoveEnum_(IEnumOv* enumeration) noexcept {
+    RemoveListed(enumerations_, &EnumEntry_::enumeration, enumeration);
+}
+
+void ToIModelImpOv::RemoveNamespace_(IModelNamespaceOv* nameSpace) noexcept {
+    RemoveListed(namespaces_, &NamespaceEntry_::nameSpace, nameSpace);
 }
 
 ToIModelImpOv::EnumEntry_* ToIModelImpOv::GetEnum_(const StringBase& name) {

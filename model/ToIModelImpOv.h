@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class ToBaseModelBuilderOv;
 class ToEntityOv;
 class ToStructureOv;
 
@@ -130,9 +131,18 @@ protected:
     // Appends a namespace to the list and takes over the caller's reference; on a throw the list
     // is unchanged and the reference stays with the caller.
     void AppendNamespace_(IModelNamespaceOv* nameSpace);
+    // Take a listed enumeration or namespace out of its list and release the model's reference;
+    // one that is not listed is left alone.
+    void RemoveEnum_(IEnumOv* enumeration) noexcept;
+    void RemoveNamespace_(IModelNamespaceOv* nameSpace) noexcept;
 
 private:
     friend class ToIEnumImpOv;
+    // The base-model builder takes back what a failed build made.
+    friend class ::ToBaseModelBuilderOv;
+
+    // The model of another name than the built-in ones, made by the serialising plugin.
+    void CreateKROModel_(const ko::xel::StringBase& name);
 
     // Each name is kept beside its object, because the interfaces answer copies and a lookup
     // would allocate on every comparison.

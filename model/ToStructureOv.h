@@ -74,6 +74,9 @@ public:
     // missing. Entities before a failing one keep their changes.
     Orvel::cErrCodeOv CompleteInverseAttributes();
     void SetSchema(const ko::xel::StringBase& schema);
+    // Takes the text over without allocating, so that a schema name can be restored when
+    // memory has run out.
+    void SetSchema(ko::xel::StringBase&& schema) noexcept;
     ko::xel::StringBase GetSchema() const;
     // Free a list that an operation allocated for the caller and set the pointer to null; null
     // is allowed.

@@ -11,8 +11,11 @@ std::uint32_t allocationsToFailure = 0;
 // Failures still to inject once allocationsToFailure has counted down to 1.
 std::uint32_t failuresLeft = 0;
 
+std::uint64_t allocationsAskedFor = 0;
+
 // Counts one allocation against the test seam; true when this one is to fail.
 bool InjectedFailure() noexcept {
+    ++allocationsAskedFor;
     if (allocationsToFailure == 0)
         return false;
     if (allocationsToFailure > 1) {
@@ -50,6 +53,10 @@ void TaskFree(void* p) noexcept {
 void FailAllocationAt(std::uint32_t n, std::uint32_t count) noexcept {
     allocationsToFailure = count != 0 ? n : 0;
     failuresLeft = count;
+}
+
+std::uint64_t TaskAllocationCount() noexcept {
+    return allocationsAskedFor;
 }
 
 bool AllocationFailurePending() noexcept {

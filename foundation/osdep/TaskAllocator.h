@@ -23,6 +23,10 @@ MIVOSR_API void TaskFree(void* p) noexcept;
 // again. n = 0 switches it off.
 MIVOSR_API void FailAllocationAt(std::uint32_t n, std::uint32_t count = 1) noexcept;
 
+// The allocations and reallocations to a non-zero size asked for so far, failed ones included:
+// how many allocations some work takes, for tests and benchmarks.
+MIVOSR_API std::uint64_t TaskAllocationCount() noexcept;
+
 // True while a failure set by FailAllocationAt has not yet happened in full.
 MIVOSR_API bool AllocationFailurePending() noexcept;
 
