@@ -1,6 +1,7 @@
 #include "foundation/TextToDouble.h"
 
 #include "foundation/AsciiText.h"
+#include "foundation/DecimalsToFraction.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,14 +21,6 @@ constexpr std::int32_t kOverflowExponent = 309;  // N >= 1, so N x 10^309 is inf
 // two fit 64 bits.
 constexpr std::int64_t kExponentSaturation = 100000000000000000; // 10^17
 
-template <typename Unit> bool IsBlank(Unit c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-template <typename Unit> bool IsDigit(Unit c) {
-    return c >= '0' && c <= '9';
-}
-
 // Runs the grammar over [p, end); a null end means the text is terminated by 0, which fits
 // nowhere. With startAfterPoint the text is read as the decimals of "0.".
 template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool startAfterPoint) {
@@ -35,7 +28,7 @@ template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool
 
     bool negative = false;
     if (!startAfterPoint) {
-        while (IsBlank(peek())) {
+        while (ko::xel::IsAsciiBlank(peek())) {
             ++p;
         }
         if (peek() == '+' || peek() == '-') {
@@ -51,7 +44,7 @@ template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool
     bool digitRead = startAfterPoint;
     for (;; ++p) {
         const Unit c = peek();
-        if (IsDigit(c)) {
+        if (ko::xel::IsAsciiDigit(c)) {
             digitRead = true;
             const auto value = static_cast<std::uint8_t>(c - '0');
             if (count < kMaxStoredDigits && (count > 0 || value != 0)) {
@@ -82,14 +75,14 @@ template <typename Unit> double ScanDecimal(const Unit* p, const Unit* end, bool
     if (letter == 'D' || letter == 'E' || letter == 'd' || letter == 'e') {
         ++p;
         bool negativeExponent = false;
-        if (peek() == '+' || peek() == '-' || IsBlank(peek())) {
+        if (peek() == '+' || peek() == '-' || ko::xel::IsAsciiBlank(peek())) {
             negativeExponent = peek() == '-';
             ++p;
         }
         // Every exponent digit is read: a long run of zeros in the digits may offset a large
         // exponent.
         std::int64_t value = 0;
-        for (; IsDigit(peek()); ++p) {
+        for (; ko::xel::IsAsciiDigit(peek()); ++p) {
             value = std::min(kExponentSaturation, value * 10 + (peek() - '0'));
         }
         // Without digits value stays 0: the exponent part is ignored.
@@ -153,24 +146,6 @@ double DecimalToDouble(const std::uint8_t* digits, std::int32_t count, std::int3
         value = count + scale > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return value;
-}
-
-std::int32_t TextToInt32(const char16_t* first, const char16_t* last) {
-    const char16_t* p = first;
-    while (p != last && IsBlank(*p)) {
-        ++p;
-    }
-    bool negative = false;
-    if (p != last && (*p == u'+' || *p == u'-')) {
-        negative = *p == u'-';
-        ++p;
-    }
-    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
-    std::int64_t magnitude = 0;
-    for (; p != last && IsDigit(*p); ++p) {
-        magnitude = std::min(limit, magnitude * 10 + (*p - u'0'));
-    }
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
 char16_t* CommaToPoint(char16_t* text) {

@@ -1,6 +1,7 @@
 #include "foundation/TimeFormatBase.h"
 
 #include "foundation/AsciiText.h"
+#include "foundation/DecimalsToFraction.h"
 #include "foundation/MemAlloc.h"
 
 #include <algorithm>
@@ -16,31 +17,25 @@ namespace {
 
 constexpr std::uint32_t kFractionDecimals = 10;
 
-bool IsDigit(char16_t unit) {
-    return unit >= u'0' && unit <= u'9';
-}
-
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
     const std::int64_t sum = static_cast<std::int64_t>(a) + b;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // Appends the ASCII text widened.
-void AppendNarrow(StringBase& out, const char* first, const char* last) {
-    for (; first != last; ++first) {
-        out.Append(static_cast<char16_t>(*first));
-    }
+void AppendNarrow(StringBase& out, const char* text, int count) {
+    const ko::xel::AsciiUnits units(text, count);
+    out.Append(units.Data(), units.Count());
 }
 
 // Appends the number in decimal, padded on the left with "0" to width (never cut).
 void AppendNumber(StringBase& out, std::int64_t value, std::uint32_t width) {
-    char text[24];
-    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    const auto length = static_cast<std::uint32_t>(end - text);
-    if (length < width) {
-        out.Append(width - length, u'0');
+    char text[ko::xel::kIntegerTextCapacity];
+    const int length = ko::xel::FormatInteger(text, value);
+    if (static_cast<std::uint32_t>(length) < width) {
+        out.Append(width - static_cast<std::uint32_t>(length), u'0');
     }
-    AppendNarrow(out, text, end);
+    AppendNarrow(out, text, length);
 }
 
 // The fields that are written in decimal ("%u") and read back as they are: month, day, minute
@@ -110,7 +105,7 @@ void AppendFraction(StringBase& out, double fraction, std::uint32_t width) {
     }
     const std::uint32_t written = std::max(significant, width);
     const std::uint32_t fromText = std::min(written, kFractionDecimals);
-    AppendNarrow(out, decimals, decimals + fromText);
+    AppendNarrow(out, decimals, static_cast<int>(fromText));
     out.Append(written - fromText, u'0');
 }
 
@@ -309,7 +304,7 @@ void TimeFormatBase::SplitBySeparators_(const char16_t* buffer, std::uint32_t co
     std::uint32_t cursor = 0;
     Piece number;
     for (std::uint32_t i = 0; i < count;) {
-        if (IsDigit(buffer[i])) {
+        if (ko::xel::IsAsciiDigit(buffer[i])) {
             if (number.first == nullptr) {
                 number.first = buffer + i;
             }
@@ -365,12 +360,12 @@ void TimeFormatBase::ReadPiece_(const StringBase& token, Piece piece, TimeFields
         return;
     }
     if (std::int32_t TimeFields::*field = PlainField(letter)) {
-        out.*field = TextToInt32(piece.first, piece.last);
+        out.*field = ko::xel::ReadInt32(piece.first, piece.last);
         return;
     }
     switch (letter) {
     case u'Y': {
-        std::int32_t year = TextToInt32(piece.first, piece.last);
+        std::int32_t year = ko::xel::ReadInt32(piece.first, piece.last);
         if (dialect_.twoDigitYears && token.Size() == 2 && year >= 0 && year <= 100) {
             year += year < 60 ? 2000 : 1900;
         }
@@ -378,7 +373,7 @@ void TimeFormatBase::ReadPiece_(const StringBase& token, Piece piece, TimeFields
         break;
     }
     case u'h': {
-        const std::int32_t hour = TextToInt32(piece.first, piece.last);
+        const std::int32_t hour = ko::xel::ReadInt32(piece.first, piece.last);
         out.hour = dialect_.addsHours ? SaturatingAdd(out.hour, hour) : hour;
         break;
     }

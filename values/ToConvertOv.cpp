@@ -1,15 +1,14 @@
 #include "values/ToConvertOv.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/TextToDouble.h"
 #include "foundation/TimeFormat.h"
-#include "values/AsciiUnits.h"
 #include "values/ClassifyFloat.h"
 #include "values/IEnumOv.h"
 #include "values/RealsNearlyEqual.h"
 
 #include <array>
 #include <bit>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -266,18 +265,8 @@ int FormatRealInCLocale(char* buffer, std::size_t size, const char* format, doub
 }
 
 template <class Integer> void WriteInteger(ko::xel::StringBase& out, Integer value) {
-    char digits[32];
-    int count;
-    if constexpr (std::is_same_v<Integer, std::int64_t>) {
-        count = std::snprintf(digits, sizeof digits, "%" PRId64, value);
-    } else if constexpr (std::is_same_v<Integer, std::uint64_t>) {
-        count = std::snprintf(digits, sizeof digits, "%" PRIu64, value);
-    } else if constexpr (std::is_same_v<Integer, std::uint8_t>) {
-        count = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(value));
-    } else {
-        count = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-    }
-    const AsciiUnits units(digits, count);
+    char digits[ko::xel::kIntegerTextCapacity];
+    const ko::xel::AsciiUnits units(digits, ko::xel::FormatInteger(digits, value));
     out.Assign(units.Data(), units.Count());
 }
 
@@ -380,7 +369,7 @@ private:
     bool CopyDigits_(const char16_t* format, std::uint32_t length, std::uint32_t& i,
                      std::size_t& n) {
         int digits = 0;
-        while (i < length && format[i] >= u'0' && format[i] <= u'9') {
+        while (i < length && ko::xel::IsAsciiDigit(format[i])) {
             if (++digits > kMaxDigits) {
                 return false;
             }
@@ -417,13 +406,6 @@ SpecialText MatchSpecialText(const ko::xel::StringBase& text,
     return SpecialText::None;
 }
 
-bool IsBlank(char16_t unit) {
-    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
-}
-bool IsDigit(char16_t unit) {
-    return unit >= u'0' && unit <= u'9';
-}
-
 // Whether the whole text (commas already made points) is one number: blanks, a sign, digits with
 // at most one point and at least one digit, and an exponent letter with at least one digit. The
 // empty text counts as a number (0).
@@ -432,18 +414,18 @@ bool IsNumberText(const char16_t* text, std::uint32_t length) {
         return true;
     }
     std::uint32_t i = 0;
-    while (i < length && IsBlank(text[i])) {
+    while (i < length && ko::xel::IsAsciiBlank(text[i])) {
         ++i;
     }
     if (i < length && (text[i] == u'+' || text[i] == u'-')) {
         ++i;
     }
     std::uint32_t digits = 0;
-    for (; i < length && IsDigit(text[i]); ++i) {
+    for (; i < length && ko::xel::IsAsciiDigit(text[i]); ++i) {
         ++digits;
     }
     if (i < length && text[i] == u'.') {
-        for (++i; i < length && IsDigit(text[i]); ++i) {
+        for (++i; i < length && ko::xel::IsAsciiDigit(text[i]); ++i) {
             ++digits;
         }
     }
@@ -456,7 +438,7 @@ bool IsNumberText(const char16_t* text, std::uint32_t length) {
             ++i;
         }
         std::uint32_t exponentDigits = 0;
-        for (; i < length && IsDigit(text[i]); ++i) {
+        for (; i < length && ko::xel::IsAsciiDigit(text[i]); ++i) {
             ++exponentDigits;
         }
         if (exponentDigits == 0) {
@@ -1111,46 +1093,47 @@ ko::xel::StringBase ToConvertOv::FormatTimeByPattern(const ToTimeOv& time,
             continue;
         }
         int width = -1;
-        if (++i < length && IsDigit(units[i])) {
+        if (++i < length && ko::xel::IsAsciiDigit(units[i])) {
             width = units[i++] - u'0';
         }
         if (i >= length) {
             return ko::xel::StringBase(u"Format Error!");
         }
-        char field[16];
+        // Fields are written as printf's "%2.2hd" (at least two digits) and "%4.4hd" would.
+        char field[ko::xel::kIntegerTextCapacity];
         int count = 0;
         switch (units[i]) {
         case u'Y':
-            count = width == 2 ? std::snprintf(field, sizeof field, "%2.2hd",
-                                               static_cast<short>(year % 100))
-                               : std::snprintf(field, sizeof field, "%4.4hd", year);
+            count = width == 2 ? ko::xel::FormatInteger(field, static_cast<short>(year % 100), 2)
+                               : ko::xel::FormatInteger(field, year, 4);
             break;
         case u'm':
-            count = std::snprintf(field, sizeof field, "%2.2hd", month);
+            count = ko::xel::FormatInteger(field, month, 2);
             break;
         case u'd':
-            count = std::snprintf(field, sizeof field, "%2.2hd", day);
+            count = ko::xel::FormatInteger(field, day, 2);
             break;
         case u'H':
-            count = std::snprintf(field, sizeof field, "%2.2hd", hour);
+            count = ko::xel::FormatInteger(field, hour, 2);
             break;
         case u'I':
-            count = std::snprintf(field, sizeof field, "%2.2hd",
-                                  static_cast<short>(hour >= 13 ? hour - 12 : hour));
+            count = ko::xel::FormatInteger(field, hour >= 13 ? hour - 12 : hour, 2);
             break;
         case u'M':
-            count = std::snprintf(field, sizeof field, "%2.2hd", minute);
+            count = ko::xel::FormatInteger(field, minute, 2);
             break;
         case u'S':
-            count = std::snprintf(field, sizeof field, "%2.2hd", second);
+            count = ko::xel::FormatInteger(field, second, 2);
             break;
         case u'p':
-            count = std::snprintf(field, sizeof field, "%cM", hour < 13 ? 'A' : 'P');
+            field[0] = hour < 13 ? 'A' : 'P';
+            field[1] = 'M';
+            count = 2;
             break;
         case u's': {
             const int digits = width <= 0 ? 1 : width;
-            count = std::snprintf(field, sizeof field, "%0*" PRId32, digits,
-                                  FractionDigits(milli, micro, nano, digits));
+            count =
+                ko::xel::FormatInteger(field, FractionDigits(milli, micro, nano, digits), digits);
             break;
         }
         default:
@@ -1158,7 +1141,7 @@ ko::xel::StringBase ToConvertOv::FormatTimeByPattern(const ToTimeOv& time,
             text.Append(units[i]);
             break;
         }
-        const AsciiUnits fieldUnits(field, count);
+        const ko::xel::AsciiUnits fieldUnits(field, count);
         text.Append(fieldUnits.Data(), fieldUnits.Count());
     }
     return text;

@@ -1,10 +1,8 @@
 #include "values/ToIntMsgOv.h"
 
-#include "values/AsciiUnits.h"
+#include "foundation/AsciiText.h"
 
 #include <charconv>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 namespace Orvel {
@@ -96,20 +94,21 @@ ToIntMsgOv& ToIntMsgOv::operator<<(const char* text) {
     return *this;
 }
 
-// Numbers never depend on the process locale: integers by printf's integer forms, which no locale
-// changes, and "%g" by std::to_chars, which writes what printf writes in the "C" locale.
+// Numbers never depend on the process locale: integers by std::to_chars, which writes what
+// printf's integer forms write, and "%g" by std::to_chars, which writes what printf writes in the
+// "C" locale.
 ToIntMsgOv& ToIntMsgOv::AppendSigned_(std::int64_t value) {
-    char digits[kNumberBufferSize];
-    return AppendAscii_(digits, std::snprintf(digits, sizeof digits, "%" PRId64, value));
+    char digits[ko::xel::kIntegerTextCapacity];
+    return AppendAscii_(digits, ko::xel::FormatInteger(digits, value));
 }
 
 ToIntMsgOv& ToIntMsgOv::AppendUnsigned_(std::uint64_t value) {
-    char digits[kNumberBufferSize];
-    return AppendAscii_(digits, std::snprintf(digits, sizeof digits, "%" PRIu64, value));
+    char digits[ko::xel::kIntegerTextCapacity];
+    return AppendAscii_(digits, ko::xel::FormatInteger(digits, value));
 }
 
 ToIntMsgOv& ToIntMsgOv::AppendAscii_(const char* digits, int count) {
-    const AsciiUnits units(digits, count);
+    const ko::xel::AsciiUnits units(digits, count);
     message_.Append(units.Data(), units.Count());
     return *this;
 }

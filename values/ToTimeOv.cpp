@@ -1,5 +1,6 @@
 #include "values/ToTimeOv.h"
 
+#include "foundation/AsciiText.h"
 #include "foundation/osdep/LocalTime.h"
 
 #include <algorithm>
@@ -79,26 +80,13 @@ std::int32_t ReadDigitField(const char* text, std::size_t length, std::size_t st
     while (fillRight && size < width) {
         field[size++] = '0';
     }
-    std::size_t i = 0;
-    while (i < size && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) {
-        ++i;
-    }
-    const bool negative = i < size && field[i] == '-';
-    if (i < size && (field[i] == '-' || field[i] == '+')) {
-        ++i;
-    }
-    std::int32_t value = 0;
-    for (; i < size && field[i] >= '0' && field[i] <= '9'; ++i) {
-        value = value * 10 + (field[i] - '0');
-    }
-    return negative ? -value : value;
+    return ko::xel::ReadInt32(field, field + size);
 }
 
 void WriteDigits(char* out, std::int64_t value, int width) noexcept {
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
+    char digits[ko::xel::kIntegerTextCapacity];
+    const int count = ko::xel::FormatInteger(digits, value, width);
+    std::memcpy(out, digits + count - width, static_cast<std::size_t>(width));
 }
 
 std::int16_t ToShort(std::int64_t value) noexcept {
