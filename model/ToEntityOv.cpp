@@ -18,7 +18,8 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 // The aggregate kind answered for an attribute that does not exist.
 constexpr auto kNoAggregate = static_cast<cAggregateDimOv>(2);
 
-std::uint32_t Position(const ko::xel::Vector<ToEntityOv*>& list, const ToEntityOv* entity) {
+std::uint32_t Position(const ko::xel::Vector<ToEntityOv*>& list,
+                       const ToEntityOv* entity) noexcept {
     for (std::uint32_t i = 0; i < list.Size(); ++i)
         if (*list.At(i) == entity)
             return i;
@@ -31,15 +32,21 @@ ToEntityOv* Element(const ko::xel::Vector<ToEntityOv*>& list, std::int32_t n) {
     return *list.At(n - 1);
 }
 
-// Removes entity from the list wherever it stands; false when it was not there.
-bool RemoveAll(ko::xel::Vector<ToEntityOv*>& list, const ToEntityOv* entity) noexcept {
-    bool removed = false;
+// Removes entity from the list, the others keeping their order; missing when it is not there.
+cErrCodeOv RemoveLink(ko::xel::Vector<ToEntityOv*>& list, const ToEntityOv* entity,
+                      cErrCodeOv missing) noexcept {
+    const std::uint32_t at = Position(list, entity);
+    if (at == kNone)
+        return missing;
+    list.Erase(at);
+    return Orvel::ERR_OK;
+}
+
+// Removes entity from the list wherever it stands.
+void RemoveAll(ko::xel::Vector<ToEntityOv*>& list, const ToEntityOv* entity) noexcept {
     for (std::uint32_t i = list.Size(); i-- > 0;)
-        if (*list.At(i) == entity) {
+        if (*list.At(i) == entity)
             list.Erase(i);
-            removed = true;
-        }
-    return removed;
 }
 
 // The keywords of the specifiers and the largest value each takes.
@@ -139,11 +146,7 @@ cErrCodeOv ToEntityOv::AddSupertype(ToEntityOv* entity) {
 }
 
 cErrCodeOv ToEntityOv::RemoveSupertype(ToEntityOv* entity) {
-    const std::uint32_t at = Position(supertypes_, entity);
-    if (at == kNone)
-        return Orvel::ERR_SUPERTYPE_LIST;
-    supertypes_.Erase(at);
-    return Orvel::ERR_OK;
+    return RemoveLink(supertypes_, entity, Orvel::ERR_SUPERTYPE_LIST);
 }
 
 std::int32_t ToEntityOv::CountSupertypes() const noexcept {
@@ -179,11 +182,7 @@ cErrCodeOv ToEntityOv::AddSubtype(ToEntityOv* entity) {
 }
 
 cErrCodeOv ToEntityOv::RemoveSubtype(ToEntityOv* entity) {
-    const std::uint32_t at = Position(subtypes_, entity);
-    if (at == kNone)
-        return Orvel::ERR_SUBTYPE_LIST;
-    subtypes_.Erase(at);
-    return Orvel::ERR_OK;
+    return RemoveLink(subtypes_, entity, Orvel::ERR_SUBTYPE_LIST);
 }
 
 std::int32_t ToEntityOv::CountSubtypes() const {

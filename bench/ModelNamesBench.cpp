@@ -1,0 +1,274 @@
+// Name lookups and creation in the model, against the standard containers doing the same work.
+// The last argument of each benchmark is the store's case flag: 0 looks names up without regard
+// to case (baseline: a std::multimap ordered by osdep::CompareNoCase), 1 exactly (baseline: a
+// std::map of std::u16string).
+//   EntityByName/n/case, AttributeIndex/n/case, EnumValue/n: a lookup of every name, in another
+//   order (and, without regard to case, in upper case); "ratio" is ours over the baseline.
+//   CreateEntities/n/case, CreateAttributes/n/case: a new store (entity) with n names, then its
+//   destruction, against entering the same names into both baseline containers; "ratio".
+//   CreateEntitiesGrowth/case, CreateAttributesGrowth/case: 10^5 against 10^4; "scale";
+//   BaselineCreateGrowth: the same for the baseline containers.
+//   SortEntitiesGrowth: sorting 10^5 entities by identifier, then by name, against 10^4; "scale".
+#include "bench/BaselineRatio.h"
+#include "foundation/StringBase.h"
+#include "foundation/osdep/CompareNoCase.h"
+#include "model/ToEntityOv.h"
+#include "model/ToStructureOv.h"
+#include "values/IEnumOv.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ko::xel::StringBase;
+
+struct NoCaseLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+        return ko::xel::osdep::CompareNoCase(a.c_str(), b.c_str()) < 0;
+    }
+};
+using NoCaseMap = std::multimap<std::u16string, std::int32_t, NoCaseLess>;
+using ExactMap = std::map<std::u16string, std::int32_t>;
+
+// "Name_000123"-style names of mixed case, as models name their elements.
+std::vector<std::u16string> MakeNames(std::int32_t n, const char16_t* stem) {
+    std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::u16string name(stem);
+        for (char c : std::to_string(i * 7919 % 1000003))
+            name += static_cast<char16_t>(c);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The names to look up: every one, shuffled, in upper case when case is ignored.
+std::vector<std::u16string> Queries(const std::vector<std::u16string>& names, bool exact) {
+    std::vector<std::u16string> queries = names;
+    std::shuffle(queries.begin(), queries.end(), std::mt19937(42));
+    if (!exact)
+        for (std::u16string& q : queries)
+            for (char16_t& c : q)
+                if (c >= u'a' && c <= u'z')
+                    c = static_cast<char16_t>(c - u'a' + u'A');
+    return queries;
+}
+
+std::vector<StringBase> AsStrings(const std::vector<std::u16string>& texts) {
+    std::vector<StringBase> strings;
+    strings.reserve(texts.size());
+    for (const std::u16string& t : texts)
+        strings.emplace_back(t.c_str());
+    return strings;
+}
+
+// The baseline lookup: the exact entry, or the first entry equal without regard to case.
+std::int32_t BaselineFind(const ExactMap& exact, const NoCaseMap& noCase, const std::u16string& q,
+                          bool caseSensitive) {
+    if (caseSensitive) {
+        const auto at = exact.find(q);
+        return at == exact.end() ? 0 : at->second;
+    }
+    const auto at = noCase.lower_bound(q);
+    return at == noCase.end() || NoCaseLess{}(q, at->first) ? 0 : at->second;
+}
+
+struct Baseline {
+    ExactMap exact;
+    NoCaseMap noCase;
+
+    explicit Baseline(const std::vector<std::u16string>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            exact.emplace(names[i], static_cast<std::int32_t>(i + 1));
+            noCase.emplace(names[i], static_cast<std::int32_t>(i + 1));
+        }
+    }
+
+    void LookUpAll(const std::vector<std::u16string>& queries, bool caseSensitive) const {
+        std::int64_t sum = 0;
+        for (const std::u16string& q : queries)
+            sum += BaselineFind(exact, noCase, q, caseSensitive);
+        benchmark::DoNotOptimize(sum);
+    }
+};
+
+struct StoreDeleter {
+    void operator()(ToStructureOv* store) const { ToStructureOv::DeleteDastru(store); }
+};
+using StorePtr = std::unique_ptr<ToStructureOv, StoreDeleter>;
+
+StorePtr StoreWithEntities(const std::vector<std::u16string>& names, std::int32_t caseSensitive) {
+    StorePtr store(ToStructureOv::CreateDastru());
+    store->SetCaseSensitivity(caseSensitive);
+    std::int32_t identifier = 0;
+    for (const std::u16string& name : names)
+        store->CreateEntity(StringBase(name.c_str()), ++identifier);
+    return store;
+}
+
+// Times looking up every query with lookUp (whose answers are summed) against the baseline.
+template <class LookUp>
+void CompareLookups(benchmark::State& state, const std::vector<std::u16string>& names,
+                    bool caseSensitive, LookUp lookUp) {
+    const auto queries = Queries(names, caseSensitive);
+    const auto ourQueries = AsStrings(queries);
+    const Baseline baseline(names);
+    bench::CompareWithBaseline(
+        state,
+        [&] {
+            std::int64_t sum = 0;
+            for (const StringBase& q : ourQueries)
+                sum += lookUp(q);
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] { baseline.LookUpAll(queries, caseSensitive); });
+}
+
+void EntityByName(benchmark::State& state) {
+    const bool caseSensitive = state.range(1) != 0;
+    const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"Entity_");
+    const StorePtr store = StoreWithEntities(names, caseSensitive);
+    CompareLookups(state, names, caseSensitive,
+                   [&](const StringBase& q) { return store->GetEntityByName(q) != nullptr; });
+}
+
+void AttributeIndex(benchmark::State& state) {
+    const bool caseSensitive = state.range(1) != 0;
+    const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"attribute_");
+    StorePtr store(ToStructureOv::CreateDastru());
+    store->SetCaseSensitivity(caseSensitive);
+    ToEntityOv* entity = store->CreateEntity(u"Entity", 1);
+    for (const std::u16string& name : names)
+        entity->AddAttribute(StringBase(name.c_str()), Orvel::TYP_F64);
+    CompareLookups(state, names, caseSensitive,
+                   [&](const StringBase& q) { return entity->GetAttributeIndex(q); });
+}
+
+void EnumValue(benchmark::State& state) {
+    const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"Item_");
+    StorePtr store(ToStructureOv::CreateDastru());
+    Orvel::IEnumOv* enumeration = store->CreateEnum(u"items");
+    for (const std::u16string& name : names)
+        enumeration->AppendItem(StringBase(name.c_str()));
+    CompareLookups(state, names, false,
+                   [&](const StringBase& q) { return enumeration->GetEnumValue(q); });
+}
+
+// Entering every name into both baseline containers, as the name index does, and dropping them.
+void BaselineCreate(const std::vector<std::u16string>& names) {
+    const Baseline baseline(names);
+    benchmark::DoNotOptimize(baseline.exact.size());
+}
+
+void CreateEntitiesOnce(const std::vector<std::u16string>& names, std::int32_t caseSensitive) {
+    const StorePtr store = StoreWithEntities(names, caseSensitive);
+    benchmark::DoNotOptimize(store->CountEntities());
+}
+
+void CreateAttributesOnce(const std::vector<StringBase>& names, std::int32_t caseSensitive) {
+    const StorePtr store(ToStructureOv::CreateDastru());
+    store->SetCaseSensitivity(caseSensitive);
+    ToEntityOv* entity = store->CreateEntity(u"Entity", 1);
+    for (const StringBase& name : names)
+        entity->AddAttribute(name, Orvel::TYP_F64);
+    benchmark::DoNotOptimize(entity->CountAttributes());
+}
+
+constexpr std::int32_t kSmall = 10000;
+constexpr std::int32_t kLarge = 100000;
+
+void CreateEntities(benchmark::State& state) {
+    const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"Entity_");
+    const auto caseSensitive = static_cast<std::int32_t>(state.range(1));
+    bench::CompareWithBaseline(
+        state, [&] { CreateEntitiesOnce(names, caseSensitive); }, [&] { BaselineCreate(names); });
+}
+
+void CreateEntitiesGrowth(benchmark::State& state) {
+    const auto large = MakeNames(kLarge, u"Entity_");
+    const auto small = MakeNames(kSmall, u"Entity_");
+    const auto caseSensitive = static_cast<std::int32_t>(state.range(0));
+    bench::CompareGrowth(
+        state, [&] { CreateEntitiesOnce(large, caseSensitive); },
+        [&] { CreateEntitiesOnce(small, caseSensitive); });
+}
+
+// How the baseline's own work grows from 10^4 to 10^5 names, for comparison.
+void BaselineCreateGrowth(benchmark::State& state) {
+    const auto large = MakeNames(kLarge, u"Entity_");
+    const auto small = MakeNames(kSmall, u"Entity_");
+    bench::CompareGrowth(
+        state, [&] { BaselineCreate(large); }, [&] { BaselineCreate(small); });
+}
+
+void CreateAttributes(benchmark::State& state) {
+    const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"attribute_");
+    const auto strings = AsStrings(names);
+    const auto caseSensitive = static_cast<std::int32_t>(state.range(1));
+    bench::CompareWithBaseline(
+        state, [&] { CreateAttributesOnce(strings, caseSensitive); },
+        [&] { BaselineCreate(names); });
+}
+
+void CreateAttributesGrowth(benchmark::State& state) {
+    const auto large = AsStrings(MakeNames(kLarge, u"attribute_"));
+    const auto small = AsStrings(MakeNames(kSmall, u"attribute_"));
+    const auto caseSensitive = static_cast<std::int32_t>(state.range(0));
+    bench::CompareGrowth(
+        state, [&] { CreateAttributesOnce(large, caseSensitive); },
+        [&] { CreateAttributesOnce(small, caseSensitive); });
+}
+
+// A store whose identifiers are in random order relative to the names, so that each of the two
+// sorts starts from an order unrelated to its key.
+StorePtr StoreToSort(std::int32_t n) {
+    const auto names = MakeNames(n, u"Entity_");
+    StorePtr store = StoreWithEntities(names, 0);
+    std::mt19937 random(7);
+    for (std::int32_t i = 1; i <= n; ++i)
+        store->GetEntityByIndex(i)->SetIdentifier(static_cast<std::int32_t>(random() % 1000));
+    return store;
+}
+
+void SortEntitiesGrowth(benchmark::State& state) {
+    const StorePtr large = StoreToSort(kLarge);
+    const StorePtr small = StoreToSort(kSmall);
+    auto sortBoth = [](ToStructureOv& store) {
+        store.SortEntities(1);
+        store.SortEntities(0);
+    };
+    bench::CompareGrowth(
+        state, [&] { sortBoth(*large); }, [&] { sortBoth(*small); });
+}
+
+BENCHMARK(EntityByName)
+    ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+BENCHMARK(AttributeIndex)
+    ->ArgsProduct({{200, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+BENCHMARK(EnumValue)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(CreateEntities)
+    ->ArgsProduct({{kLarge}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(CreateEntitiesGrowth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BaselineCreateGrowth)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(CreateAttributes)
+    ->ArgsProduct({{kLarge}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(CreateAttributesGrowth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(SortEntitiesGrowth)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
