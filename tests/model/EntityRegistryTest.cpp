@@ -3,6 +3,7 @@
 
 #include "foundation/MemAlloc.h"
 #include "foundation/osdep/TaskAllocator.h"
+#include "tests/model/ModelFakes.h"
 #include "tests/model/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,21 @@ TEST(EntityRegistry, DeleteEntityLeavesNoLinkBehind) {
         EXPECT_EQ(e->CountAllSubtypes(), 0);
     }
     EXPECT_EQ(store->CompleteInverseAttributes(), Orvel::ERR_OK);
+}
+
+// The model interface counts and removes entities through the store (slots 3 and 9).
+TEST(EntityRegistry, ModelInterfaceCountsAndRemovesEntities) {
+    StorePtr store = NewStore();
+    store->CreateEntity(u"Kept", 0);
+    store->CreateEntity(u"Gone", 0);
+    Orvel::IModelOv& model = *store;
+    EXPECT_EQ(model.CountEntityItems(), 2);
+    EXPECT_EQ(ThrownCode([&] { model.RemoveEntity(u"GONE"); }), Orvel::ERR_OK);
+    EXPECT_EQ(model.CountEntityItems(), 1);
+    EXPECT_EQ(ThrownCode([&] { model.RemoveEntity(u"Gone"); }), Orvel::ERR_ENTITY);
+    store->SetModelWriteProtection(true);
+    EXPECT_EQ(ThrownCode([&] { model.RemoveEntity(u"Kept"); }), Orvel::ERR_WRITE_PROTECTED);
+    EXPECT_EQ(store->CountEntities(), 1);
 }
 
 TEST(EntityRegistry, TheLastEntityTakesTheTypeStrings) {
