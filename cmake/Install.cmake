@@ -14,6 +14,7 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/TimeFormatBase.h
   foundation/TimeFormatImp.h
   foundation/TimeFormatImp_1_3.h
+  foundation/Utf8Sequence.h
   foundation/osdep/CodePageConversion.h
   foundation/osdep/CollatorFault.h
   foundation/osdep/DeleteNumberedFiles.h

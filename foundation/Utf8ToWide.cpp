@@ -5,6 +5,7 @@
 #include "foundation/Exception.h"
 #include "foundation/NarrowString.h"
 #include "foundation/StringBase.h"
+#include "foundation/Utf8Sequence.h"
 
 #include <cstddef>
 #include <cstring>
@@ -13,17 +14,13 @@ namespace ko::xel {
 
 namespace {
 
-constexpr std::uint32_t EncodedSize(char16_t unit) {
-    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-}
-
 // Bytes of [first, last) up to the maximum, and where counting stopped (last when every unit
 // fits).
 std::uint32_t Utf8Prefix(const char16_t* first, const char16_t* last, std::uint32_t maximum,
                          const char16_t*& stop) {
     std::uint32_t count = 0;
     for (; first != last; ++first) {
-        const std::uint32_t size = EncodedSize(*first);
+        const auto size = static_cast<std::uint32_t>(Utf8Size(*first));
         if (size > maximum - count) {
             break;
         }
@@ -33,25 +30,12 @@ std::uint32_t Utf8Prefix(const char16_t* first, const char16_t* last, std::uint3
     return count;
 }
 
+// Each code unit by itself: a surrogate pair becomes two three-byte sequences.
 char* Encode(const char16_t* first, const char16_t* last, char* out) {
     for (; first != last; ++first) {
-        const char16_t unit = *first;
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (unit >> 6));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xE0 | (unit >> 12));
-            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        }
+        out = EncodeUtf8(*first, out);
     }
     return out;
-}
-
-constexpr bool IsContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
 }
 
 // Decodes count bytes; stores the code units when out is not null. Answers the unit count.
@@ -62,24 +46,22 @@ std::uint32_t Decode(const char* bytes, std::uint32_t count, char16_t* out) {
     while (i < count) {
         const unsigned char b = p[i];
         const std::uint32_t left = count - i;
-        char16_t unit;
+        // Exactly what Encode writes: one to three bytes, no overlong form.
+        std::uint32_t length = 0;
         if (b < 0x80) {
-            unit = b;
-            i += 1;
-        } else if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsContinuation(p[i + 1])) {
-            unit = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            i += 2;
-        } else if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsContinuation(p[i + 1]) &&
-                   IsContinuation(p[i + 2]) && (b != 0xE0 || p[i + 1] >= 0xA0)) {
-            unit = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) |
-                                         (p[i + 2] & 0x3F));
-            i += 3;
+            length = 1;
+        } else if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsUtf8Continuation(p[i + 1])) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF && left >= 3 && IsUtf8Continuation(p[i + 1]) &&
+                   IsUtf8Continuation(p[i + 2]) && (b != 0xE0 || p[i + 1] >= 0xA0)) {
+            length = 3;
         } else {
             throw exception::InvalidSequence("Utf8ToWide.cpp", __LINE__);
         }
         if (out != nullptr) {
-            out[units] = unit;
+            out[units] = static_cast<char16_t>(DecodeUtf8(p + i, length));
         }
+        i += length;
         ++units;
     }
     return units;
@@ -117,7 +99,7 @@ std::uint32_t Utf8Length(const char16_t* first, const char16_t* last, std::uint3
 std::unique_ptr<char[]> WideToUtf8(const char16_t* first, const char16_t* last) {
     std::size_t size = 0;
     for (const char16_t* p = first; p != last; ++p) {
-        size += EncodedSize(*p);
+        size += Utf8Size(*p);
     }
     std::unique_ptr<char[]> bytes(new char[size + 1]);
     *Encode(first, last, bytes.get()) = '\0';

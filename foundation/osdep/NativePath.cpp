@@ -2,6 +2,7 @@
 #include "foundation/osdep/NativePath.h"
 
 #include "foundation/Exception.h"
+#include "foundation/Utf8Sequence.h"
 
 #include <cstdint>
 
@@ -21,9 +22,6 @@ constexpr bool IsLowSurrogate(char32_t c) {
 constexpr bool IsEscapedByte(char32_t c) {
     return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF;
 }
-constexpr bool IsContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
 
 // Writes the bytes of [first, last) to out (room for three bytes per unit); answers the end.
 char* Encode(const char16_t* first, const char16_t* last, char* out) {
@@ -33,23 +31,12 @@ char* Encode(const char16_t* first, const char16_t* last, char* out) {
             throw exception::InvalidArgument("NativePath.cpp", __LINE__);
         }
         if (IsHighSurrogate(c) && first != last && IsLowSurrogate(*first)) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (*first++ - 0xDC00);
-            *out++ = static_cast<char>(0xF0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            out = EncodeUtf8(0x10000 + ((c - 0xD800) << 10) + (*first++ - 0xDC00), out);
         } else if (IsEscapedByte(c)) {
             *out++ = static_cast<char>(c - EscapeBase);
-        } else if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (c >> 6));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
             // Other lone surrogates have no UTF-8 form; their three-byte pattern is kept.
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            out = EncodeUtf8(c, out);
         }
     }
     return out;
@@ -63,18 +50,18 @@ std::size_t SequenceLength(const unsigned char* p, std::size_t left) {
         return 1;
     }
     if (b >= 0xC2 && b <= 0xDF) {
-        return left >= 2 && IsContinuation(p[1]) ? 2 : 0;
+        return left >= 2 && IsUtf8Continuation(p[1]) ? 2 : 0;
     }
     if (b >= 0xE0 && b <= 0xEF) {
         const unsigned char low = b == 0xE0 ? 0xA0 : 0x80;
         const unsigned char high = b == 0xED ? 0x9F : 0xBF;
-        return left >= 3 && p[1] >= low && p[1] <= high && IsContinuation(p[2]) ? 3 : 0;
+        return left >= 3 && p[1] >= low && p[1] <= high && IsUtf8Continuation(p[2]) ? 3 : 0;
     }
     if (b >= 0xF0 && b <= 0xF4) {
         const unsigned char low = b == 0xF0 ? 0x90 : 0x80;
         const unsigned char high = b == 0xF4 ? 0x8F : 0xBF;
-        return left >= 4 && p[1] >= low && p[1] <= high && IsContinuation(p[2]) &&
-                       IsContinuation(p[3])
+        return left >= 4 && p[1] >= low && p[1] <= high && IsUtf8Continuation(p[2]) &&
+                       IsUtf8Continuation(p[3])
                    ? 4
                    : 0;
     }
@@ -87,28 +74,17 @@ std::size_t Decode(const unsigned char* p, std::size_t count, char16_t* out) {
     std::size_t i = 0;
     while (i < count) {
         const std::size_t length = SequenceLength(p + i, count - i);
-        switch (length) {
-        case 0:
+        if (length == 0) {
             *out++ = static_cast<char16_t>(EscapeBase + p[i]);
             i += 1;
             continue;
-        case 1:
-            *out++ = p[i];
-            break;
-        case 2:
-            *out++ = static_cast<char16_t>(((p[i] & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            break;
-        case 3:
-            *out++ = static_cast<char16_t>(((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) |
-                                           (p[i + 2] & 0x3F));
-            break;
-        default: {
-            const char32_t c = (((p[i] & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) |
-                                ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F)) -
-                               0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         }
+        const char32_t c = DecodeUtf8(p + i, length);
+        if (c < 0x10000) {
+            *out++ = static_cast<char16_t>(c);
+        } else {
+            *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
         i += length;
     }
