@@ -36,15 +36,12 @@ template <class Unit> std::uint32_t BoundedLength(const Unit* text, std::uint32_
     return n;
 }
 
-int Sign(int r) noexcept {
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
-
+// Code-unit order as -1, 0 or 1: the first differing unit decides, else the shorter text is less.
 template <class Unit>
-int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount) noexcept {
+int UnitOrderSign(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount) noexcept {
     const int r = Traits<Unit>::compare(a, b, aCount < bCount ? aCount : bCount);
     if (r != 0)
-        return Sign(r);
+        return r < 0 ? -1 : 1;
     return aCount < bCount ? -1 : (aCount > bCount ? 1 : 0);
 }
 
@@ -476,7 +473,7 @@ std::uint32_t StringCore<Unit, Derived>::FindLastNotOf(Unit unit,
 
 template <class Unit, class Derived>
 int StringCore<Unit, Derived>::Compare(const StringCore& s) const noexcept {
-    return CompareUnits(begin_, Size(), s.begin_, s.Size());
+    return UnitOrderSign(begin_, Size(), s.begin_, s.Size());
 }
 
 template <class Unit, class Derived>
@@ -494,13 +491,13 @@ int StringCore<Unit, Derived>::Compare(const Unit* text) const noexcept {
 
 template <class Unit, class Derived>
 int StringCore<Unit, Derived>::CompareNoCase(const StringCore& s) const {
-    return Sign(osdep::CompareNoCase(begin_, end_, s.begin_, s.end_));
+    return osdep::CompareNoCase(begin_, end_, s.begin_, s.end_);
 }
 
 template <class Unit, class Derived>
 int StringCore<Unit, Derived>::CompareNoCase(const Unit* text) const {
     const Unit empty = Unit();
-    return Sign(osdep::CompareNoCase(begin_, text ? text : &empty));
+    return osdep::CompareNoCase(begin_, text ? text : &empty);
 }
 
 template <class Unit, class Derived>
@@ -514,8 +511,8 @@ int StringCore<Unit, Derived>::CompareNoCase(std::uint32_t pos, std::uint32_t co
                                              const Unit* buffer, std::uint32_t bufferCount) const {
     CheckOffset_(pos, Size());
     const Unit* first = begin_ + pos;
-    return Sign(osdep::CompareNoCase(first, first + Clamp_(pos, count, Size()), buffer,
-                                     buffer + bufferCount));
+    return osdep::CompareNoCase(first, first + Clamp_(pos, count, Size()), buffer,
+                                buffer + bufferCount);
 }
 
 template <class Unit, class Derived>

@@ -194,12 +194,12 @@ template <class Unit> std::size_t TextLength(const Unit* text) noexcept {
     return text ? std::char_traits<Unit>::length(text) : 0;
 }
 
-// Code-unit order as the range form of Compare defines it; Unit is unsigned for bytes. When one
-// text is a prefix of the other, the difference of the lengths decides (kept within int). Each
-// unit is compared as map gives it.
+// Code-unit order as the range form of Compare answers it, a difference: of the first differing
+// units (each as map gives it; Unit is unsigned for bytes), else of the lengths (kept within
+// int).
 template <class Unit, class Map = std::identity>
-int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount,
-                 Map map = {}) noexcept {
+int UnitDifference(const Unit* a, std::size_t aCount, const Unit* b, std::size_t bCount,
+                   Map map = {}) noexcept {
     const std::size_t n = aCount < bCount ? aCount : bCount;
     for (std::size_t i = 0; i < n; ++i) {
         const int ca = map(a[i]);
@@ -213,11 +213,12 @@ int CompareUnits(const Unit* a, std::size_t aCount, const Unit* b, std::size_t b
     return -static_cast<int>(std::min(bCount - aCount, kMaxDifference));
 }
 
+// -1, 0 or 1 for a difference.
 int Sign(int value) noexcept {
     return (value > 0) - (value < 0);
 }
 
-// The lower-case mapping of the C library in the "C" locale, for CompareUnits.
+// The lower-case mapping of the C library in the "C" locale, for UnitDifference.
 struct LowerInCLocale {
     int operator()(std::uint32_t unit) const noexcept { return static_cast<int>(LowerAscii(unit)); }
 };
@@ -250,7 +251,7 @@ bool Collate(const char16_t* a, std::size_t aCount, const char16_t* b, std::size
     // The collator ties texts that differ in more than letter case (ignorable controls, for
     // one); their folded code units decide, so equal means what it means in the fallback.
     if (result == 0)
-        result = Sign(CompareUnits(foldedA.Data(), aCount, foldedB.Data(), bCount));
+        result = Sign(UnitDifference(foldedA.Data(), aCount, foldedB.Data(), bCount));
     return U_SUCCESS(status) && state.fault != CollatorFault::CallFails;
 }
 
@@ -297,12 +298,12 @@ int CompareNoCase(const char16_t* first1, const char16_t* last1, const char16_t*
 }
 
 int Compare(const char16_t* a, const char16_t* b) noexcept {
-    return Sign(CompareUnits(a, TextLength(a), b, TextLength(b)));
+    return Sign(UnitDifference(a, TextLength(a), b, TextLength(b)));
 }
 
 int Compare(const char16_t* first1, const char16_t* last1, const char16_t* first2,
             const char16_t* last2) noexcept {
-    return CompareUnits(first1, RangeLength(first1, last1), first2, RangeLength(first2, last2));
+    return UnitDifference(first1, RangeLength(first1, last1), first2, RangeLength(first2, last2));
 }
 
 int CompareNoCase(const char* a, const char* b) {
@@ -320,8 +321,8 @@ int Compare(const char* a, const char* b) noexcept {
 }
 
 int Compare(const char* first1, const char* last1, const char* first2, const char* last2) noexcept {
-    return CompareUnits(Bytes(first1), RangeLength(first1, last1), Bytes(first2),
-                        RangeLength(first2, last2));
+    return UnitDifference(Bytes(first1), RangeLength(first1, last1), Bytes(first2),
+                          RangeLength(first2, last2));
 }
 
 int CompareLowerCase(const char16_t* a, const char16_t* b) noexcept {
@@ -330,8 +331,8 @@ int CompareLowerCase(const char16_t* a, const char16_t* b) noexcept {
 
 int CompareLowerCase(const char16_t* first1, const char16_t* last1, const char16_t* first2,
                      const char16_t* last2) noexcept {
-    return CompareUnits(first1, RangeLength(first1, last1), first2, RangeLength(first2, last2),
-                        LowerInCLocale());
+    return UnitDifference(first1, RangeLength(first1, last1), first2, RangeLength(first2, last2),
+                          LowerInCLocale());
 }
 
 int CompareLowerCase(const char* a, const char* b) noexcept {
@@ -340,8 +341,8 @@ int CompareLowerCase(const char* a, const char* b) noexcept {
 
 int CompareLowerCase(const char* first1, const char* last1, const char* first2,
                      const char* last2) noexcept {
-    return CompareUnits(Bytes(first1), RangeLength(first1, last1), Bytes(first2),
-                        RangeLength(first2, last2), LowerInCLocale());
+    return UnitDifference(Bytes(first1), RangeLength(first1, last1), Bytes(first2),
+                          RangeLength(first2, last2), LowerInCLocale());
 }
 
 void SetCollationLocale(const char* localeId) noexcept {
