@@ -17,6 +17,7 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/Utf8Sequence.h
   foundation/osdep/CodePageConversion.h
   foundation/osdep/CollatorFault.h
+  foundation/osdep/CopyBlocks.h
   foundation/osdep/DeleteNumberedFiles.h
   foundation/osdep/DiskSpace.h
   foundation/osdep/HeapRegions.h
@@ -24,6 +25,7 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/LockedJournalFile.h
   foundation/osdep/MemoryStatus.h
   foundation/osdep/NativePath.h
+  foundation/osdep/PathComponents.h
   foundation/osdep/ProviderSlot.h
   foundation/osdep/ReadWholeFile.h
   foundation/osdep/TaskAllocator.h

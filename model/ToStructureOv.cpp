@@ -1,7 +1,7 @@
 #include "model/ToStructureOv.h"
 
 #include "foundation/MemAlloc.h"
-#include "foundation/osdep/path.h"
+#include "foundation/osdep/PathText.h"
 #include "model/ToEntityOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/GibWertLaenge.h"

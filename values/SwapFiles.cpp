@@ -5,8 +5,8 @@
 #include "foundation/osdep/DeleteNumberedFiles.h"
 #include "foundation/osdep/LockedJournalFile.h"
 #include "foundation/osdep/NativePath.h"
+#include "foundation/osdep/PathText.h"
 #include "foundation/osdep/TempFiles.h"
-#include "foundation/osdep/path.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,9 +2,10 @@
 #include "foundation/osdep/TempFiles.h"
 
 #include "foundation/Exception.h"
+#include "foundation/osdep/FileOperations.h"
 #include "foundation/osdep/NativePath.h"
 #include "foundation/osdep/OSException.h"
-#include "foundation/osdep/path.h"
+#include "foundation/osdep/PathText.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,7 @@
 // Directory and whole-file operations, each test in its own fresh folder.
-#include "foundation/osdep/path.h"
+#include "foundation/osdep/FileOperations.h"
+#include "foundation/osdep/DirectoryTree.h"
+#include "foundation/osdep/PathText.h"
 
 #include "foundation/Exception.h"
 #include "foundation/osdep/OSException.h"

@@ -1,5 +1,5 @@
 // Path texts: separators, absolute paths, components and normalisation.
-#include "foundation/osdep/path.h"
+#include "foundation/osdep/PathText.h"
 
 #include "foundation/Exception.h"
 #include "tests/TestFolder.h"

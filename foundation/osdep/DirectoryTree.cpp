@@ -1,10 +1,14 @@
-// Path texts, directories and whole-file operations over POSIX calls.
-#include "foundation/osdep/path.h"
+// Walks over directory trees by directory descriptors (openat, fstatat, unlinkat), so that a
+// link met on the way is never descended into, even one swapped in during the walk.
+#include "foundation/osdep/DirectoryTree.h"
 
 #include "foundation/Exception.h"
 #include "foundation/osdep/BinaryFile.h"
+#include "foundation/osdep/CopyBlocks.h"
+#include "foundation/osdep/FileOperations.h"
 #include "foundation/osdep/NativePath.h"
 #include "foundation/osdep/OSException.h"
+#include "foundation/osdep/PathComponents.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +21,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace ko::xel::osdep {
@@ -25,20 +28,6 @@ namespace ko::xel::osdep {
 namespace {
 
 constexpr std::uint32_t npos = StringBase::npos;
-
-template <class Unit> bool StartsWithSeparator(const Unit* path) {
-    return path != nullptr && path[0] == Unit('/');
-}
-
-void RequireAbsolute(const StringBase& path, std::int32_t line) {
-    if (!IsAbsolutePath(path)) {
-        throw exception::InvalidArgument("path.cpp", line);
-    }
-}
-
-bool StatPath(const char* path, struct stat& st) {
-    return ::stat(path, &st) == 0;
-}
 
 // Reads the entries of one open directory, "." and ".." left out. Owns the descriptor.
 class DirectoryReader {
@@ -103,35 +92,13 @@ public:
         return Scope{*this, size};
     }
     [[noreturn]] void Denied(std::int32_t line) const {
-        throw exception::AccessDenied(PathFromNative(text_.data(), text_.size()), "path.cpp", line);
+        throw exception::AccessDenied(PathFromNative(text_.data(), text_.size()),
+                                      "DirectoryTree.cpp", line);
     }
 
 private:
     std::string text_;
 };
-
-// Copies in blocks of 4096 bytes, then closes the destination so that a late write error
-// still counts.
-void CopyBlocks(BinaryFile& in, BinaryFile& out) {
-    char block[4096];
-    for (;;) {
-        const std::int64_t got = in.Read(block, sizeof block);
-        if (got < 0) {
-            throw exception::FileReadFailed("path.cpp", __LINE__);
-        }
-        if (got == 0) {
-            break;
-        }
-        if (out.Write(block, static_cast<std::size_t>(got)) != got) {
-            throw exception::FileWriteFailed("path.cpp", __LINE__);
-        }
-    }
-    try {
-        out.Close();
-    } catch (const PosixError&) {
-        throw exception::FileWriteFailed("path.cpp", __LINE__);
-    }
-}
 
 void RemoveContents(int directoryFd, const char* name, WalkPath& where) {
     DirectoryReader dir(directoryFd, name, false);
@@ -160,15 +127,6 @@ void RemoveContents(int directoryFd, const char* name, WalkPath& where) {
     }
 }
 
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-// Copies get the permission bits of their source, never its set-id or sticky bits.
-constexpr mode_t kPermissionBits = 0777;
-
 struct TreeCopy {
     FileIdentity destinationRoot;
     WalkPath source;
@@ -196,19 +154,6 @@ void CopyLink(int sourceFd, int destinationFd, const char* name, TreeCopy& copy)
     if (::symlinkat(target.c_str(), destinationFd, name) != 0) {
         copy.destination.Denied(__LINE__);
     }
-}
-
-// The state of an open file; a failing fstat throws PosixError.
-struct stat StateOf(const BinaryFile& file) {
-    struct stat st;
-    if (::fstat(file.Fd_(), &st) != 0) {
-        throw PosixError(errno, "path.cpp", __LINE__);
-    }
-    return st;
-}
-
-FileIdentity IdentityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino};
 }
 
 void CopyRegularFile(int sourceFd, int destinationFd, const char* name) {
@@ -326,274 +271,27 @@ private:
     locale_t previous_;
 };
 
-// One component [start, end) of path.
-struct Component {
-    std::uint32_t start;
-    std::uint32_t end;
-};
-
-// The non-empty components of [0, length) of path.
-std::vector<Component> Components(const StringBase& path, std::uint32_t length) {
-    std::vector<Component> components;
-    const char16_t* text = path.CStr();
-    std::uint32_t start = 0;
-    for (std::uint32_t i = 0; i <= length; ++i) {
-        if (i == length || text[i] == u'/') {
-            if (i > start) {
-                components.push_back({start, i});
-            }
-            start = i + 1;
-        }
-    }
-    return components;
-}
-
-bool ComponentIs(const StringBase& path, Component c, const char16_t* text) {
-    const std::uint32_t n = c.end - c.start;
-    return std::char_traits<char16_t>::length(text) == n &&
-           std::char_traits<char16_t>::compare(path.At(c.start), text, n) == 0;
-}
-
-template <class String> String CombineText(const String& first, const String& second) {
-    using Unit = typename String::UnitType;
-    if (first.IsEmpty() || StartsWithSeparator(second.CStr())) {
-        return second;
-    }
-    String result(first);
-    if (*first.At(first.Size() - 1) != Unit('/')) {
-        result.Append(Unit('/'));
-    }
-    result.Append(second);
-    return result;
-}
-
 } // namespace
 
-void AppendPathSeparator(StringBase& path) {
-    if (path.IsEmpty()) {
-        throw exception::InvalidArgument("path.cpp", __LINE__);
-    }
-    if (*path.At(path.Size() - 1) != u'/') {
-        path.Append(u'/');
-    }
-}
-
-bool IsAbsolutePath(const char16_t* path) {
-    return StartsWithSeparator(path);
-}
-bool IsAbsolutePath(const char* path) {
-    return StartsWithSeparator(path);
-}
-bool IsAbsolutePath(const StringBase& path) {
-    return StartsWithSeparator(path.CStr());
-}
-
-bool IsDirectory(const StringBase& path) {
-    return IsDirectory(NativePath(path).CStr());
-}
-
-bool IsDirectory(const char* path) {
-    struct stat st;
-    return path != nullptr && StatPath(path, st) && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const StringBase& path) {
-    RequireAbsolute(path, __LINE__);
-    struct stat st;
-    return StatPath(NativePath(path).CStr(), st) && !S_ISDIR(st.st_mode);
-}
-
-StringBase FileName(const StringBase& path) {
-    const std::uint32_t slash = path.ReverseFind(u'/');
-    return slash == npos ? path : path.Substring(slash + 1);
-}
-
-StringBase DirectoryPart(const StringBase& path) {
-    std::uint32_t end = path.ReverseFind(u'/');
-    if (end == npos) {
-        return StringBase();
-    }
-    while (end > 0 && *path.At(end - 1) == u'/') {
-        --end;
-    }
-    return end == 0 ? StringBase(u"/") : path.Substring(0, end);
-}
-
-StringBase Combine(const StringBase& first, const StringBase& second) {
-    return CombineText(first, second);
-}
-
-NarrowString Combine(const NarrowString& first, const NarrowString& second) {
-    return CombineText(first, second);
-}
-
-StringBase GetCurrentDirectory() {
-    std::string buffer(256, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            throw WinError::FromErrno(errno, "path.cpp", __LINE__);
-        }
-        buffer.resize(2 * buffer.size());
-    }
-    return PathFromNative(buffer.data(), std::strlen(buffer.data()));
-}
-
-StringBase MakeAbsolute(const StringBase& path) {
-    const StringBase current = GetCurrentDirectory();
-    return path == u"." ? current : Combine(current, path);
-}
-
-StringBase SetCurrentDirectory(const StringBase& path) {
-    StringBase previous = GetCurrentDirectory();
-    if (::chdir(NativePath(path).CStr()) != 0) {
-        throw WinError::FromErrno(errno, "path.cpp", __LINE__);
-    }
-    return previous;
-}
-
-StringBase NormalizePath(const StringBase& path) {
-    if (!IsAbsolutePath(path)) {
-        return StringBase();
-    }
-    if (path.Find(u'.') == npos) {
-        return path;
-    }
-    std::vector<Component> kept;
-    for (const Component c : Components(path, path.Size())) {
-        if (ComponentIs(path, c, u".")) {
-            continue;
-        }
-        if (ComponentIs(path, c, u"...")) {
-            return StringBase();
-        }
-        if (ComponentIs(path, c, u"..")) {
-            if (kept.empty()) {
-                return StringBase();
-            }
-            kept.pop_back();
-            continue;
-        }
-        kept.push_back(c);
-    }
-    StringBase result(u"/");
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) {
-            result.Append(u'/');
-        }
-        result.Append(path, kept[i].start, kept[i].end - kept[i].start);
-    }
-    if (!kept.empty() && *path.At(path.Size() - 1) == u'/') {
-        result.Append(u'/');
-    }
-    return result;
-}
-
-void CopyFile(const StringBase& source, const StringBase& destination, bool overwrite) {
-    RequireAbsolute(source, __LINE__);
-    RequireAbsolute(destination, __LINE__);
-    struct stat from;
-    struct stat to;
-    // An existing destination is refused before the source is looked at; the exclusive open
-    // below still catches one that appears after this check.
-    if (!overwrite && ::lstat(NativePath(destination).CStr(), &to) == 0) {
-        throw exception::FileAlreadyExists("path.cpp", __LINE__);
-    }
-    BinaryFile in(source, BinaryFile::ReadOnly);
-    const mode_t mode = StateOf(in).st_mode & kPermissionBits;
-    // The truncating open would empty the source if the destination named the same file.
-    if (overwrite && StatPath(NativePath(source).CStr(), from) &&
-        StatPath(NativePath(destination).CStr(), to) && IdentityOf(from) == IdentityOf(to)) {
-        throw exception::InvalidArgument("path.cpp", __LINE__);
-    }
-    BinaryFile out;
-    try {
-        // Without overwrite the file must be new, so that a file appearing after any check is
-        // refused rather than partly overwritten (also a link, even one that leads nowhere).
-        out.OpenAt_(AT_FDCWD, NativePath(destination).CStr(),
-                    overwrite ? BinaryFile::Create | BinaryFile::Truncate | BinaryFile::ReadWrite
-                              : BinaryFile::Create | BinaryFile::Exclusive | BinaryFile::ReadWrite,
-                    mode);
-    } catch (const PosixError& e) {
-        if (e.GetOSError() == EEXIST) {
-            throw exception::FileAlreadyExists("path.cpp", __LINE__);
-        }
-        throw;
-    }
-    CopyBlocks(in, out);
-}
-
-void DeleteFile(const StringBase& path) {
-    RequireAbsolute(path, __LINE__);
-    if (::unlink(NativePath(path).CStr()) != 0) {
-        throw WinError::FromErrno(errno, "path.cpp", __LINE__);
-    }
-}
-
-void MoveFile(const StringBase& source, const StringBase& destination) {
-    RequireAbsolute(source, __LINE__);
-    RequireAbsolute(destination, __LINE__);
-    if (::rename(NativePath(source).CStr(), NativePath(destination).CStr()) != 0) {
-        throw WinError::FromErrno(errno, "path.cpp", __LINE__);
-    }
-}
-
-void CreateDirectory(const StringBase& path) {
-    if (::mkdir(NativePath(path).CStr(), 0777) != 0) {
-        if (errno == EEXIST) {
-            throw exception::ObjectAlreadyExists("path.cpp", __LINE__);
-        }
-        throw exception::AccessDenied(path, "path.cpp", __LINE__);
-    }
-}
-
-void RemoveDirectory(const StringBase& path) {
-    if (::rmdir(NativePath(path).CStr()) != 0) {
-        throw exception::AccessDenied(path, "path.cpp", __LINE__);
-    }
-}
-
-void RemoveEmptyDirectory(const StringBase& path) {
-    if (!IsAbsolutePath(path) || !IsDirectory(path)) {
-        throw exception::NonexistentException("path.cpp", __LINE__);
-    }
-    RemoveDirectory(path);
-}
-
-void CreateDirectories(const StringBase& path) {
-    RequireAbsolute(path, __LINE__);
-    const std::vector<Component> components = Components(path, path.ReverseFind(u'/'));
-    for (const Component c : components) {
-        if (*path.At(c.end - 1) == u'.') {
-            throw exception::InvalidArgument("path.cpp", __LINE__);
-        }
-    }
-    for (const Component c : components) {
-        const StringBase directory = path.Substring(0, c.end);
-        if (!IsDirectory(directory)) {
-            CreateDirectory(directory);
-        }
-    }
-}
-
 void RemoveTree(const StringBase& path) {
-    RequireAbsolute(path, __LINE__);
+    RequireAbsolutePath(path, "DirectoryTree.cpp", __LINE__);
     const NativePath native(path);
     struct stat st;
     if (::lstat(native.CStr(), &st) != 0) {
-        throw exception::NonexistentException("path.cpp", __LINE__);
+        throw exception::NonexistentException("DirectoryTree.cpp", __LINE__);
     }
     if (S_ISLNK(st.st_mode)) {
         // A link to a directory: only the link goes, never what it points to.
         if (!IsDirectory(native.CStr())) {
-            throw exception::NonexistentException("path.cpp", __LINE__);
+            throw exception::NonexistentException("DirectoryTree.cpp", __LINE__);
         }
         if (::unlink(native.CStr()) != 0) {
-            throw exception::AccessDenied(path, "path.cpp", __LINE__);
+            throw exception::AccessDenied(path, "DirectoryTree.cpp", __LINE__);
         }
         return;
     }
     if (!S_ISDIR(st.st_mode)) {
-        throw exception::NonexistentException("path.cpp", __LINE__);
+        throw exception::NonexistentException("DirectoryTree.cpp", __LINE__);
     }
     WalkPath where(native);
     RemoveContents(AT_FDCWD, native.CStr(), where);
@@ -601,10 +299,10 @@ void RemoveTree(const StringBase& path) {
 }
 
 void CopyTree(const StringBase& source, const StringBase& destination) {
-    RequireAbsolute(source, __LINE__);
-    RequireAbsolute(destination, __LINE__);
+    RequireAbsolutePath(source, "DirectoryTree.cpp", __LINE__);
+    RequireAbsolutePath(destination, "DirectoryTree.cpp", __LINE__);
     if (!IsDirectory(source)) {
-        throw exception::NonexistentException("path.cpp", __LINE__);
+        throw exception::NonexistentException("DirectoryTree.cpp", __LINE__);
     }
     const NativePath from(source);
     const NativePath to(destination);
@@ -618,9 +316,9 @@ void CopyTree(const StringBase& source, const StringBase& destination) {
     if (!IsDirectory(destination) &&
         !MakeFolderCopy(AT_FDCWD, to.CStr(), sourceState.st_mode, restore)) {
         if (errno == EEXIST) {
-            throw exception::ObjectAlreadyExists("path.cpp", __LINE__);
+            throw exception::ObjectAlreadyExists("DirectoryTree.cpp", __LINE__);
         }
-        throw exception::AccessDenied(destination, "path.cpp", __LINE__);
+        throw exception::AccessDenied(destination, "DirectoryTree.cpp", __LINE__);
     }
     DirectoryReader destinationDir(AT_FDCWD, to.CStr(), true);
     struct stat st;
@@ -630,7 +328,7 @@ void CopyTree(const StringBase& source, const StringBase& destination) {
     copy.destinationRoot = IdentityOf(st);
     // The same folder under another name (a link, "."): every file would be copied onto itself.
     if (copy.destinationRoot == IdentityOf(sourceState)) {
-        throw exception::InvalidArgument("path.cpp", __LINE__);
+        throw exception::InvalidArgument("DirectoryTree.cpp", __LINE__);
     }
     CopyContents(sourceDir, destinationDir.Fd(), copy);
     RestoreFolderMode(destinationDir, restore, copy.destination);
@@ -646,7 +344,7 @@ Vector<StringBase> ListDirectory(const StringBase& pattern) {
         if (dir.Error() == ENOENT || dir.Error() == ENOTDIR) {
             return found;
         }
-        throw exception::AccessDenied(folder, "path.cpp", __LINE__);
+        throw exception::AccessDenied(folder, "DirectoryTree.cpp", __LINE__);
     }
     std::vector<StringBase> matches;
     const Utf8CharacterRules rules;
