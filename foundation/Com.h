@@ -41,4 +41,19 @@ protected:
 inline constexpr Guid IID_IUnknown = {
     0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// The QueryInterface of an object with one interface besides IUnknown: for that interface's
+// identifier or IUnknown's, the object with a reference added and S_OK; otherwise a null out
+// pointer and E_NOINTERFACE. A null out pointer answers E_POINTER.
+template <class Interface>
+HRESULT QuerySingleInterface(Interface* self, const Guid& own, const Guid& iid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(iid == own || iid == IID_IUnknown))
+        return E_NOINTERFACE;
+    *object = self;
+    self->AddRef();
+    return S_OK;
+}
+
 } // namespace ko::com

@@ -162,6 +162,7 @@ cErrCodeOv ToStructureOv::DeleteEntity(ToEntityOv* entity) {
     for (ToEntityOv** other = entities_.Begin(); other != entities_.End(); ++other)
         if (*other != entity)
             (*other)->ForgetEntity_(entity);
+    nameMap_->Reset();
     entityIndex_->Erase(entity->name_, entity);
     entities_.Erase(static_cast<std::uint32_t>(n - 1));
     delete entity;

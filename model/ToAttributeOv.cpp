@@ -60,7 +60,7 @@ ToAttributeOv::~ToAttributeOv() {
     DestroyDefaults_();
 }
 
-Orvel::IEnumOv* ToAttributeOv::GetEnumeration() const {
+Orvel::IEnumOv* ToAttributeOv::GetEnumeration() {
     return enumeration_;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
 #include "foundation/Vector.h"
+#include "model/ToIAttributeImp.h"
 #include "values/ErrCodeOv.h"
 #include "values/ValTypOv.h"
 
@@ -38,7 +39,7 @@ enum cAttrBezOv : std::int32_t {
     ATTR_REFTYPE = 9,     // "REFTYPE": reference kind of a reference attribute
 };
 
-class MIVOSR_API ToAttributeOv {
+class MIVOSR_API ToAttributeOv : public Orvel::ToIAttributeImp {
     friend class ToEntityOv;
 
 public:
@@ -53,28 +54,28 @@ public:
     static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // The enumeration of an enumeration attribute, else null.
-    virtual Orvel::IEnumOv* GetEnumeration() const;
+    Orvel::IEnumOv* MIVOSR_CALL GetEnumeration() override;
 
     // Releases the enumeration and destroys the defaults.
-    virtual ~ToAttributeOv();
+    ~ToAttributeOv() override;
 
-    virtual const ko::xel::StringBase& GetName() const;
-    virtual const Orvel::cValTypOv& GetAttrDataType() const;
-    virtual void GetSize(std::int32_t* lower, std::int32_t* upper) const;
-    virtual ToEntityOv* GetMyParentEntity() const;
-    virtual std::int32_t CountSelectTypes() const;
+    const ko::xel::StringBase& GetName() const override;
+    const Orvel::cValTypOv& GetAttrDataType() const override;
+    void GetSize(std::int32_t* lower, std::int32_t* upper) const override;
+    ToEntityOv* GetMyParentEntity() const override;
+    std::int32_t CountSelectTypes() const override;
     // Select type n (from 1); null when there is none.
-    virtual ToEntityOv* GetSelectType(std::int32_t n) const;
-    virtual ko::xel::StringBase GetInverseName() const;
-    virtual void SetInverseName(const ko::xel::StringBase& name);
+    ToEntityOv* GetSelectType(std::int32_t n) const override;
+    ko::xel::StringBase GetInverseName() const override;
+    void SetInverseName(const ko::xel::StringBase& name) override;
     // 23 when index is outside 0..9.
-    virtual Orvel::cErrCodeOv SetAttrBez(std::int32_t index, std::int32_t value);
+    Orvel::cErrCodeOv SetAttrBez(std::int32_t index, std::int32_t value) override;
     // Any value not 0 marks the attribute as bulk.
-    virtual void SetBulk(std::int32_t bulk);
-    virtual std::int32_t GetBulk() const;
+    void SetBulk(std::int32_t bulk) override;
+    std::int32_t GetBulk() const override;
     // 1 when REFTYPE is 1, else 2.
-    virtual std::int32_t GetReferenceType() const;
-    virtual const Orvel::ToGenValsOv* GetDefaults() const;
+    std::int32_t GetReferenceType() const override;
+    const Orvel::ToGenValsOv* GetDefaults() const override;
 
     cAggregateDimOv GetAggrType() const noexcept { return aggregate_; }
     // The value type without a virtual call, for the typed value path of a channel.

@@ -114,6 +114,13 @@ std::int32_t ToEntityOv::GetAttributeIndex(const StringBase& name) const {
     return attrIndex_.Find(name, CaseSensitive_());
 }
 
+std::int32_t ToEntityOv::GetAttributeIndex(const Orvel::IAttributeOv* attribute) const {
+    for (std::uint32_t i = 0; i < attributes_.Size(); ++i)
+        if (static_cast<const Orvel::IAttributeOv*>(*attributes_.At(i)) == attribute)
+            return static_cast<std::int32_t>(i + 1);
+    return 0;
+}
+
 ToStructureOv* ToEntityOv::GetDastru() const {
     return store_;
 }

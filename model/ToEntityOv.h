@@ -11,6 +11,7 @@
 #include "foundation/Vector.h"
 #include "model/IEntityOv.h"
 #include "model/ToAttributeOv.h"
+#include "model/ToIEntityImpOv.h"
 #include "model/ToNameIndexOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/ValTypOv.h"
@@ -26,7 +27,7 @@ class IModelNamespaceOv;
 class ToGenValsOv;
 } // namespace Orvel
 
-class MIVOSR_API ToEntityOv {
+class MIVOSR_API ToEntityOv : public Orvel::ToIEntityImpOv {
     friend class ToStructureOv;
 
 public:
@@ -40,51 +41,56 @@ public:
     static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
     static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
-    virtual Orvel::tSpecialEntityEnumOv IsSpecialEntity();
-    virtual Orvel::IModelNamespaceOv* GetNamespace();
+    Orvel::tSpecialEntityEnumOv MIVOSR_CALL IsSpecialEntity() override;
+    Orvel::IModelNamespaceOv* MIVOSR_CALL GetNamespace() override;
 
     // Destroys the attributes and releases the namespace. Links that other entities hold to
     // this one are the store's business (DeleteEntity).
-    virtual ~ToEntityOv();
+    ~ToEntityOv() override;
 
-    virtual std::int32_t CountAttributes() const;
-    virtual ko::xel::StringBase GetEntityName() const;
+    std::int32_t CountAttributes() const override;
+    ko::xel::StringBase GetEntityName() const override;
     // Attribute n, null outside 1..count.
-    virtual ToAttributeOv* GetAttributInfo(std::int32_t n) const;
+    ToAttributeOv* GetAttributInfo(std::int32_t n) const override;
     // The attribute's number by the store's case rule, 0 when there is none.
-    virtual std::int32_t GetAttributeIndex(const ko::xel::StringBase& name) const;
-    virtual ToStructureOv* GetDastru() const;
+    std::int32_t GetAttributeIndex(const ko::xel::StringBase& name) const override;
+    // The number of exactly this attribute object (pointers compared), 0 when none.
+    std::int32_t GetAttributeIndex(const Orvel::IAttributeOv* attribute) const;
+    ToStructureOv* GetDastru() const override;
     // A copy of an attribute of any entity.
-    virtual Orvel::cErrCodeOv AddAttribute(const ToAttributeOv& attribute);
+    Orvel::cErrCodeOv AddAttribute(const ToAttributeOv& attribute) override;
     // An enumeration attribute (value type 8).
-    virtual Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name,
-                                           Orvel::IEnumOv* enumeration,
-                                           cAggregateDimOv aggregate = AGGR_VALUE,
-                                           std::int32_t lower = 1, std::int32_t upper = 1);
+    Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, Orvel::IEnumOv* enumeration,
+                                   cAggregateDimOv aggregate = AGGR_VALUE, std::int32_t lower = 1,
+                                   std::int32_t upper = 1) override;
     // A reference attribute to one entity; null: to any entity.
-    virtual Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, ToEntityOv* referenced,
-                                           cAggregateDimOv aggregate = AGGR_VALUE,
-                                           std::int32_t lower = 1, std::int32_t upper = 1);
+    Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, ToEntityOv* referenced,
+                                   cAggregateDimOv aggregate = AGGR_VALUE, std::int32_t lower = 1,
+                                   std::int32_t upper = 1) override;
     // A plain value attribute.
-    virtual Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, Orvel::cValTypOv type,
-                                           cAggregateDimOv aggregate = AGGR_VALUE,
-                                           std::int32_t lower = 1, std::int32_t upper = 1);
+    Orvel::cErrCodeOv AddAttribute(const ko::xel::StringBase& name, Orvel::cValTypOv type,
+                                   cAggregateDimOv aggregate = AGGR_VALUE, std::int32_t lower = 1,
+                                   std::int32_t upper = 1) override;
     // "AGGRTYPE", "OPTIONAL", "INVERSE", "INHERITED", "DEFTYPE", "LOGICAL" or "REFTYPE" in any
     // case; 35 unknown attribute, 23 value out of range (24 for "AGGRTYPE"); another keyword
     // changes nothing.
-    virtual Orvel::cErrCodeOv AttachAttrSpecifier(const ko::xel::StringBase& attributeName,
-                                                  const ko::xel::StringBase& keyword,
-                                                  std::int32_t value);
-    virtual std::int32_t CountSubtypes() const;
+    Orvel::cErrCodeOv AttachAttrSpecifier(const ko::xel::StringBase& attributeName,
+                                          const ko::xel::StringBase& keyword,
+                                          std::int32_t value) override;
+    std::int32_t CountSubtypes() const override;
     // Subtype n, null outside 1..count.
-    virtual ToEntityOv* GetSubtype(std::int32_t n) const;
+    ToEntityOv* GetSubtype(std::int32_t n) const override;
     // The last supertype, null when there is none.
-    virtual ToEntityOv* GetSupertype() const;
+    ToEntityOv* GetSupertype() const override;
     // 35 when there is no such attribute.
-    virtual Orvel::cErrCodeOv DeleteAttribute(const ko::xel::StringBase& name);
-    virtual ko::xel::StringBase GetSchema() const;
-    virtual void SetAbstract(std::int32_t abstract);
-    virtual std::int32_t GetAbstract() const;
+    Orvel::cErrCodeOv DeleteAttribute(const ko::xel::StringBase& name) override;
+    ko::xel::StringBase GetSchema() const override;
+    void SetAbstract(std::int32_t abstract) override;
+    std::int32_t GetAbstract() const override;
+
+    // The name and schema without a copy.
+    const ko::xel::StringBase& Name_() const noexcept { return name_; }
+    const ko::xel::StringBase& SchemaName_() const noexcept { return schema_; }
 
     // Simple members.
     void SetIdentifier(std::int32_t identifier) noexcept { identifier_ = identifier; }

@@ -24,6 +24,7 @@ class IEntityOv;
 class IEnumOv;
 class IModelNamespaceOv;
 class ToIEnumImpOv;
+class ToNameMapOv;
 
 class MIVOSR_API ToIModelImpOv : public IModelOv, public IKroInfoOv {
 public:
@@ -112,6 +113,7 @@ protected:
 
 public:
     virtual ToStructureOv* GetDastru() = 0;
+    virtual const ToNameMapOv& GetNameMap() const = 0;
     virtual cErrCodeOv DeleteEntityByName(const ko::xel::StringBase& name) = 0;
 
     // Declared after the store's operations, because under the Itanium ABI an override of a

@@ -70,6 +70,7 @@ void ToStructureOv::DeleteDastru(ToStructureOv* store) {
 ToStructureOv::ToStructureOv() : converter_(std::make_unique<Orvel::ToConvertOv>()) {
     RestoreDefaults_();
     entityIndex_.reset(new EntityNameIndex);
+    nameMap_.reset(new Orvel::ToNameMapOv(this));
 }
 
 // The whole teardown, in this order: delete-on-release off, so that a Release during teardown
@@ -88,6 +89,7 @@ ToStructureOv::~ToStructureOv() {
     entities_.Clear();
     destructorMode_ = 0;
     converter_.reset();
+    nameMap_.reset();
     entityIndex_.reset();
     typeStrings_.Clear();
     CloseSwapState(swap_);
@@ -95,6 +97,14 @@ ToStructureOv::~ToStructureOv() {
 
 ToStructureOv* ToStructureOv::GetDastru() {
     return this;
+}
+
+const Orvel::ToNameMapOv& ToStructureOv::GetNameMap() const {
+    return *nameMap_;
+}
+
+Orvel::ToNameMapOv& ToStructureOv::GetNameMap() {
+    return *nameMap_;
 }
 
 void ToStructureOv::RestoreDefaults_() {

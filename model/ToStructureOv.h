@@ -12,6 +12,7 @@
 #include "model/InstDelCodeOv.h"
 #include "model/ToIModelImpOv.h"
 #include "model/ToNameIndexOv.h"
+#include "model/ToNameMapOv.h"
 #include "model/ToTypeStringsOv.h"
 #include "values/ToConvertOv.h"
 #include "values/ToSwapStateOv.h"
@@ -41,6 +42,10 @@ public:
     // The store itself.
     ToStructureOv* GetDastru() override;
 
+    // The store's name map (aliases of entities and attributes).
+    const Orvel::ToNameMapOv& GetNameMap() const override;
+    Orvel::ToNameMapOv& GetNameMap();
+
     // The entity registry. Entities are numbered from 1 in list order (creation order until
     // SortEntities); names are looked up by the store's case rule.
     using Orvel::ToIModelImpOv::CreateEntity;
@@ -64,7 +69,7 @@ public:
     Orvel::cErrCodeOv DeleteEntityByName(const ko::xel::StringBase& name) override;
     // Destroys an entity of this store and every link other entities hold to it (supertype,
     // subtype, select type); 31 when it is not one of this store's. The last entity takes the
-    // type strings with it.
+    // type strings with it. The name map forgets what it read, as it keys entities by pointer.
     Orvel::cErrCodeOv DeleteEntity(ToEntityOv* entity);
     // Mode 0 by name (case ignored), 1 by identifier, as a selection sort does it (equal keys
     // may change places); other modes and fewer than two entities change nothing. Always 0.
@@ -78,6 +83,8 @@ public:
     // memory has run out.
     void SetSchema(ko::xel::StringBase&& schema) noexcept;
     ko::xel::StringBase GetSchema() const;
+    // The schema name without a copy.
+    const ko::xel::StringBase& SchemaName_() const noexcept { return schema_; }
     // Free a list that an operation allocated for the caller and set the pointer to null; null
     // is allowed.
     static void DeleteEntityList(ToEntityOv**& list) noexcept;
@@ -226,6 +233,8 @@ private:
     InstDelNotifierFunctionOv instDelNotifier_ = nullptr;
     void* instDelUserData_ = nullptr;
     ToSwapStateOv swap_;
+    // The name map sits beside the entity name index: made with it, destroyed right before it.
+    std::unique_ptr<Orvel::ToNameMapOv> nameMap_;
     std::unique_ptr<EntityNameIndex> entityIndex_;
     std::int32_t caseSensitivity_ = 0;
     std::int32_t filterActive_ = 0;

@@ -457,7 +457,7 @@ TEST_F(EntityTest, CopiesShareSelectTypesAndCopyDefaultsAndFindTheEnumerationByN
     ToEntityOv* copyTarget = second->CreateEntity(u"Copy", 0);
     ASSERT_EQ(copyTarget->AddAttribute(*entity_->GetAttributInfo(1)), Orvel::ERR_OK);
     ASSERT_EQ(copyTarget->AddAttribute(*entity_->GetAttributInfo(2)), Orvel::ERR_OK);
-    const ToAttributeOv* color = copyTarget->GetAttributInfo(1);
+    ToAttributeOv* color = copyTarget->GetAttributInfo(1);
     EXPECT_EQ(color->GetEnumeration(), nullptr); // names of enumerations compare exactly
     ASSERT_NE(color->GetDefaults(), nullptr);
     EXPECT_NE(color->GetDefaults(), entity_->GetDefaults(1));

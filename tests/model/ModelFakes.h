@@ -5,6 +5,7 @@
 
 #include "model/IModelNamespaceOv.h"
 #include "model/ToIModelImpOv.h"
+#include "model/ToNameMapOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/IEnumOv.h"
 
@@ -44,11 +45,13 @@ public:
         return nullptr;
     }
     ToStructureOv* GetDastru() override { return nullptr; }
+    const Orvel::ToNameMapOv& GetNameMap() const override { return nameMap_; }
     Orvel::cErrCodeOv DeleteEntityByName(const ko::xel::StringBase&) override {
         return Orvel::ERR_ENTITY;
     }
 
 private:
+    Orvel::ToNameMapOv nameMap_{nullptr};
     int* destroyed_;
     bool releaseWhileDestroyed_;
 };

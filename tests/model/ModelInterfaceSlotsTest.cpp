@@ -7,6 +7,7 @@
 #include "model/IModelNamespaceOv.h"
 #include "model/IModelOv.h"
 #include "model/IModelUtilOv.h"
+#include "model/ToEntityOv.h"
 #include "model/ToIModelImpOv.h"
 
 #include "tests/VirtualSlot.h"
@@ -86,7 +87,8 @@ TEST(ModelInterfaceSlots, ModelBase) {
     EXPECT_EQ(VirtualSlot(&ToIModelImpOv::GetEntityByName), 30);
     EXPECT_EQ(VirtualSlot(&ToIModelImpOv::CreateSubEntity), 31);
     EXPECT_EQ(VirtualSlot(&ToIModelImpOv::GetDastru), 33);
-    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::DeleteEntityByName), 34);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::GetNameMap), 34);
+    EXPECT_EQ(VirtualSlot(&ToIModelImpOv::DeleteEntityByName), 35);
     static_assert(std::has_virtual_destructor_v<ToIModelImpOv>);
     static_assert(std::is_base_of_v<IModelOv, ToIModelImpOv>);
     static_assert(std::is_base_of_v<Orvel::IKroInfoOv, ToIModelImpOv>);
@@ -108,8 +110,8 @@ TEST(ModelInterfaceSlots, KroInfoKernelSettingsAndModelUtil) {
     static_assert(!std::has_virtual_destructor_v<IModelUtilOv>);
 }
 
-TEST(ModelInterfaceSlots, Attribute) {
-    using A = IAttributeOv;
+// The IAttributeOv slots, on the interface and on the classes that implement it.
+template <class A> void ExpectAttributeSlots() {
     EXPECT_EQ(VirtualSlot(&A::QueryInterface), 0);
     EXPECT_EQ(VirtualSlot(&A::AddRef), 1);
     EXPECT_EQ(VirtualSlot(&A::Release), 2);
@@ -125,7 +127,7 @@ TEST(ModelInterfaceSlots, Attribute) {
     EXPECT_EQ(VirtualSlot(&A::GetInverseReference), 12);
     EXPECT_EQ(VirtualSlot(static_cast<void (A::*)(const S&, const S&)>(&A::SetInverseReference)),
               13);
-    EXPECT_EQ(VirtualSlot(static_cast<void (A::*)(A*)>(&A::SetInverseReference)), 14);
+    EXPECT_EQ(VirtualSlot(static_cast<void (A::*)(IAttributeOv*)>(&A::SetInverseReference)), 14);
     EXPECT_EQ(VirtualSlot(&A::GetParentEntity), 15);
     EXPECT_EQ(VirtualSlot(&A::GetQualifier), 16);
     EXPECT_EQ(VirtualSlot(&A::SetQualifier), 17);
@@ -133,12 +135,16 @@ TEST(ModelInterfaceSlots, Attribute) {
     EXPECT_EQ(VirtualSlot(&A::IsBulk), 19);
     EXPECT_EQ(VirtualSlot(&A::HasDefaultValues), 20);
     EXPECT_EQ(VirtualSlot(&A::GetDefaultValues), 21);
-    static_assert(!std::has_virtual_destructor_v<A>);
+}
+
+TEST(ModelInterfaceSlots, Attribute) {
+    ExpectAttributeSlots<IAttributeOv>();
+    static_assert(!std::has_virtual_destructor_v<IAttributeOv>);
     EXPECT_TRUE(Orvel::IID_IAttributeOv == Orvel::IID_IModelOv);
 }
 
-TEST(ModelInterfaceSlots, Entity) {
-    using E = IEntityOv;
+// The IEntityOv slots, on the interface and on the classes that implement it.
+template <class E> void ExpectEntitySlots() {
     using A = IAttributeOv;
     using std::int64_t;
     EXPECT_EQ(VirtualSlot(&E::QueryInterface), 0);
@@ -153,13 +159,15 @@ TEST(ModelInterfaceSlots, Entity) {
     EXPECT_EQ(VirtualSlot(&E::GetAttributeByBaseNameNoThrow), 9);
     EXPECT_EQ(VirtualSlot(static_cast<A* (E::*)(const S&, const S&)>(&E::CreateAttribute)), 10);
     EXPECT_EQ(VirtualSlot(static_cast<A* (E::*)(const S&, A*)>(&E::CreateAttribute)), 11);
-    EXPECT_EQ(VirtualSlot(static_cast<A* (E::*)(const S&, const S&, E*)>(&E::CreateAttribute)), 12);
+    EXPECT_EQ(
+        VirtualSlot(static_cast<A* (E::*)(const S&, const S&, IEntityOv*)>(&E::CreateAttribute)),
+        12);
     EXPECT_EQ(
         VirtualSlot(static_cast<A* (E::*)(const S&, const S&, const S&)>(&E::CreateAttribute)), 13);
     EXPECT_EQ(VirtualSlot(static_cast<A* (E::*)(const S&, const S&, int64_t, int64_t, RefType)>(
                   &E::CreateAttribute)),
               14);
-    EXPECT_EQ(VirtualSlot(static_cast<A* (E::*)(const S&, E*, int64_t, int64_t, RefType)>(
+    EXPECT_EQ(VirtualSlot(static_cast<A* (E::*)(const S&, IEntityOv*, int64_t, int64_t, RefType)>(
                   &E::CreateAttribute)),
               15);
     EXPECT_EQ(VirtualSlot(static_cast<A* (E::*)(const S&, IEnumOv*, int64_t, int64_t)>(
@@ -194,7 +202,78 @@ TEST(ModelInterfaceSlots, Entity) {
                   static_cast<A* (E::*)(const S&, cValTypOv, int64_t, int64_t, const ToGenValsOv*)>(
                       &E::CreateAttributeWithValue)),
               33);
-    static_assert(!std::has_virtual_destructor_v<E>);
+}
+
+TEST(ModelInterfaceSlots, Entity) {
+    ExpectEntitySlots<IEntityOv>();
+    static_assert(!std::has_virtual_destructor_v<IEntityOv>);
+}
+
+// Under g++ the virtual destructor takes two entries (22 and 23), then the thirteen operations
+// the attribute supplies to its interface base.
+TEST(ModelInterfaceSlots, AttributeImplementation) {
+    ExpectAttributeSlots<Orvel::ToIAttributeImp>();
+    ExpectAttributeSlots<ToAttributeOv>();
+    using A = ToAttributeOv;
+    EXPECT_EQ(VirtualSlot(&A::GetEnumeration), 10);
+    EXPECT_EQ(VirtualSlot(&A::GetName), 24);
+    EXPECT_EQ(VirtualSlot(&A::GetAttrDataType), 25);
+    EXPECT_EQ(VirtualSlot(&A::GetSize), 26);
+    EXPECT_EQ(VirtualSlot(&A::GetMyParentEntity), 27);
+    EXPECT_EQ(VirtualSlot(&A::CountSelectTypes), 28);
+    EXPECT_EQ(VirtualSlot(&A::GetSelectType), 29);
+    EXPECT_EQ(VirtualSlot(&A::GetInverseName), 30);
+    EXPECT_EQ(VirtualSlot(&A::SetInverseName), 31);
+    EXPECT_EQ(VirtualSlot(static_cast<Orvel::cErrCodeOv (A::*)(std::int32_t, std::int32_t)>(
+                  &A::SetAttrBez)),
+              32);
+    EXPECT_EQ(VirtualSlot(&A::SetBulk), 33);
+    EXPECT_EQ(VirtualSlot(&A::GetBulk), 34);
+    EXPECT_EQ(VirtualSlot(&A::GetReferenceType), 35);
+    EXPECT_EQ(VirtualSlot(&A::GetDefaults), 36);
+    static_assert(std::has_virtual_destructor_v<Orvel::ToIAttributeImp>);
+    static_assert(std::is_base_of_v<Orvel::ToIAttributeImp, ToAttributeOv>);
+}
+
+// Under g++ the virtual destructor takes two entries (34 and 35), then the seventeen operations
+// the entity supplies to its interface base.
+TEST(ModelInterfaceSlots, EntityImplementation) {
+    ExpectEntitySlots<Orvel::ToIEntityImpOv>();
+    ExpectEntitySlots<ToEntityOv>();
+    using E = ToEntityOv;
+    using Orvel::cErrCodeOv;
+    EXPECT_EQ(VirtualSlot(&E::CountAttributes), 36);
+    EXPECT_EQ(VirtualSlot(&E::GetEntityName), 37);
+    EXPECT_EQ(VirtualSlot(&E::GetAttributInfo), 38);
+    EXPECT_EQ(VirtualSlot(static_cast<std::int32_t (E::*)(const S&) const>(&E::GetAttributeIndex)),
+              39);
+    EXPECT_EQ(VirtualSlot(&E::GetDastru), 40);
+    EXPECT_EQ(VirtualSlot(static_cast<cErrCodeOv (E::*)(const ToAttributeOv&)>(&E::AddAttribute)),
+              41);
+    EXPECT_EQ(
+        VirtualSlot(static_cast<cErrCodeOv (E::*)(const S&, IEnumOv*, cAggregateDimOv, std::int32_t,
+                                                  std::int32_t)>(&E::AddAttribute)),
+        42);
+    EXPECT_EQ(
+        VirtualSlot(static_cast<cErrCodeOv (E::*)(const S&, ToEntityOv*, cAggregateDimOv,
+                                                  std::int32_t, std::int32_t)>(&E::AddAttribute)),
+        43);
+    EXPECT_EQ(
+        VirtualSlot(static_cast<cErrCodeOv (E::*)(const S&, cValTypOv, cAggregateDimOv,
+                                                  std::int32_t, std::int32_t)>(&E::AddAttribute)),
+        44);
+    EXPECT_EQ(VirtualSlot(static_cast<cErrCodeOv (E::*)(const S&, const S&, std::int32_t)>(
+                  &E::AttachAttrSpecifier)),
+              45);
+    EXPECT_EQ(VirtualSlot(&E::CountSubtypes), 46);
+    EXPECT_EQ(VirtualSlot(&E::GetSubtype), 47);
+    EXPECT_EQ(VirtualSlot(static_cast<ToEntityOv* (E::*)() const>(&E::GetSupertype)), 48);
+    EXPECT_EQ(VirtualSlot(static_cast<cErrCodeOv (E::*)(const S&)>(&E::DeleteAttribute)), 49);
+    EXPECT_EQ(VirtualSlot(&E::GetSchema), 50);
+    EXPECT_EQ(VirtualSlot(&E::SetAbstract), 51);
+    EXPECT_EQ(VirtualSlot(&E::GetAbstract), 52);
+    static_assert(std::has_virtual_destructor_v<Orvel::ToIEntityImpOv>);
+    static_assert(std::is_base_of_v<Orvel::ToIEntityImpOv, ToEntityOv>);
 }
 
 } // namespace
