@@ -103,7 +103,7 @@ struct Totals {
 };
 
 // The properties a copy shares with its source; the inverse mark is compared apart.
-void ExpectSameButInherited(const ToAttributeOv& copy, const ToAttributeOv& source) {
+void ExpectSameButInherited(ToAttributeOv& copy, ToAttributeOv& source) {
     EXPECT_NE(&copy, &source);
     EXPECT_EQ(U(copy.GetName()), U(source.GetName()));
     EXPECT_EQ(copy.GetAttrDataType(), source.GetAttrDataType());
@@ -130,7 +130,7 @@ void ExpectSameButInherited(const ToAttributeOv& copy, const ToAttributeOv& sour
 
 void ExpectOwn(const ToEntityOv& entity, std::int32_t n, const basemodeldata::Attribute& row,
                std::int32_t version, const ToStructureOv& store, Totals& totals) {
-    const ToAttributeOv& a = *entity.GetAttributInfo(n);
+    ToAttributeOv& a = *entity.GetAttributInfo(n);
     EXPECT_EQ(U(a.GetName()), row.name);
     EXPECT_EQ(a.GetAttrDataType(), row.TypeAt(version));
     ASSERT_EQ(a.CountSelectTypes(), static_cast<std::int32_t>(row.selects.size()));
