@@ -22,22 +22,35 @@ template <class T> void FreeList(T**& list) noexcept {
     list = nullptr;
 }
 
-// Dense ranks of the keys: equal keys (neither less) share one rank.
+// Dense ranks of the keys: equal keys (neither less) share one rank. The keys are sorted beside
+// their positions, so each comparison reads the keys themselves and nothing through an index.
 template <class Key, class Less>
 std::vector<std::uint32_t> Ranks(const std::vector<Key>& keys, Less less) {
-    std::vector<std::uint32_t> order(keys.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return less(keys[a], keys[b]); });
+    struct Entry {
+        Key key;
+        std::uint32_t position;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        entries.push_back({keys[i], static_cast<std::uint32_t>(i)});
+    std::sort(entries.begin(), entries.end(),
+              [&](const Entry& a, const Entry& b) { return less(a.key, b.key); });
     std::vector<std::uint32_t> ranks(keys.size());
     std::uint32_t rank = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && less(keys[order[i - 1]], keys[order[i]]))
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && less(entries[i - 1].key, entries[i].key))
             ++rank;
-        ranks[order[i]] = rank;
+        ranks[entries[i].position] = rank;
     }
     return ranks;
 }
+
+// A name as the sort reads it: its units and their number.
+struct NameKey {
+    const char16_t* text;
+    std::uint32_t size;
+};
 
 // Replays a selection sort over ranks: for each position i the candidate is the first smallest
 // rank from i on (a later one replaces it only when strictly smaller), and exchange(i, j) swaps
@@ -177,12 +190,23 @@ cErrCodeOv ToStructureOv::SortEntities(std::int32_t mode) {
         return Orvel::ERR_OK;
     std::vector<std::uint32_t> ranks;
     if (mode == 0) {
-        std::vector<StringBase> names;
+        // Lower-cased copies when case is ignored; the names themselves otherwise.
+        std::vector<StringBase> lowered;
+        lowered.reserve(caseSensitivity_ ? 0 : n);
+        std::vector<NameKey> names;
         names.reserve(n);
-        for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity)
-            names.push_back(caseSensitivity_ ? (*entity)->name_ : MakeLower((*entity)->name_));
-        ranks =
-            Ranks(names, [](const StringBase& a, const StringBase& b) { return a.LessNoCase(b); });
+        for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity) {
+            const StringBase* name = &(*entity)->name_;
+            if (!caseSensitivity_) {
+                lowered.push_back(MakeLower(*name));
+                name = &lowered.back();
+            }
+            names.push_back({name->CStr(), name->Size()});
+        }
+        ranks = Ranks(names, [](NameKey a, NameKey b) {
+            return ko::xel::osdep::CompareNoCase(a.text, a.text + a.size, b.text, b.text + b.size) <
+                   0;
+        });
     } else {
         std::vector<std::int32_t> identifiers;
         identifiers.reserve(n);

@@ -30,8 +30,8 @@ public:
             const auto at = exact_.find(&name);
             return at == exact_.end() ? Value{} : at->second;
         }
-        const auto at = noCase_.lower_bound(name.CStr());
-        return at == noCase_.end() || NoCaseLess{}(name.CStr(), at->first) ? Value{} : at->second;
+        const auto at = noCase_.lower_bound(&name);
+        return at == noCase_.end() || NoCaseLess{}(&name, at->first) ? Value{} : at->second;
     }
 
     bool Contains(const ko::xel::StringBase& name, bool caseSensitive) const noexcept {
@@ -39,12 +39,12 @@ public:
     }
 
     // Enters the pair in both trees; an exact name already present keeps its old entry. name must
-    // stay alive and unchanged until it is erased (the index keeps its text, not a copy). On a
+    // stay alive and unchanged until it is erased (the index keeps a pointer, not a copy). On a
     // throw (no memory) nothing is entered.
     void Insert(const ko::xel::StringBase& name, Value value) {
         const auto [exact, added] = exact_.emplace(&name, value);
         try {
-            noCase_.emplace(name.CStr(), value);
+            noCase_.emplace(&name, value);
         } catch (...) {
             if (added)
                 exact_.erase(exact);
@@ -58,7 +58,7 @@ public:
         const auto exact = exact_.find(&name);
         if (exact != exact_.end() && exact->second == value)
             exact_.erase(exact);
-        auto [first, last] = noCase_.equal_range(name.CStr());
+        auto [first, last] = noCase_.equal_range(&name);
         for (; first != last; ++first)
             if (first->second == value) {
                 noCase_.erase(first);
@@ -72,22 +72,21 @@ public:
     }
 
 private:
-    // The exact order compares the string objects, whose lengths are known; the case-blind one
-    // hands the terminated texts to the collator, one load less per comparison.
-    using ExactKey = const ko::xel::StringBase*;
-    using NoCaseKey = const char16_t*;
+    using Key = const ko::xel::StringBase*;
 
+    // Both orders compare with the lengths the strings know.
     struct ExactLess {
-        bool operator()(ExactKey a, ExactKey b) const noexcept { return a->Compare(*b) < 0; }
+        bool operator()(Key a, Key b) const noexcept { return a->Compare(*b) < 0; }
     };
     struct NoCaseLess {
-        bool operator()(NoCaseKey a, NoCaseKey b) const noexcept {
-            return ko::xel::osdep::CompareNoCase(a, b) < 0;
+        bool operator()(Key a, Key b) const noexcept {
+            return ko::xel::osdep::CompareNoCase(a->CStr(), a->CStr() + a->Size(), b->CStr(),
+                                                 b->CStr() + b->Size()) < 0;
         }
     };
 
-    std::map<ExactKey, Value, ExactLess> exact_;
-    std::multimap<NoCaseKey, Value, NoCaseLess> noCase_;
+    std::map<Key, Value, ExactLess> exact_;
+    std::multimap<Key, Value, NoCaseLess> noCase_;
 };
 
 // A store's entity name index (name to entity).
