@@ -459,7 +459,7 @@ protected:
     std::string swapFolder_;
 };
 
-TEST_F(StoreTeardownTest, DeletingAStoreClosesItsRecordsAndDeletesOnlyItsOwnFiles) {
+TEST_F(StoreTeardownTest, DeletingAStoreClosesItsRecordsAndDeletesOnlyItsOwnFamily) {
     const std::string otherFile = scratch_.WriteFile("swap/notes.txt", "keep");
     StorePtr neighbour = SwappingStore();
     ToChaSwapOv* neighbourRecord = MakeRecord(*neighbour);
@@ -477,9 +477,15 @@ TEST_F(StoreTeardownTest, DeletingAStoreClosesItsRecordsAndDeletesOnlyItsOwnFile
     ASSERT_TRUE(fs::exists(member));
     ASSERT_NE(store->GetSwapState().swapFileId, -1);
     EXPECT_EQ(store->GetSwapState().datasetCounter, 3);
+    // Each store's family has a private folder of its own inside the swap folder.
+    const fs::path family = fs::path(member).parent_path();
+    const fs::path neighbourFamily = fs::path(FirstMember(*neighbour)).parent_path();
+    EXPECT_EQ(family.parent_path(), fs::path(swapFolder_).parent_path());
+    EXPECT_NE(family, neighbourFamily);
 
     ToStructureOv::DeleteDastru(store);
     EXPECT_FALSE(fs::exists(member));
+    EXPECT_FALSE(fs::exists(family));
     EXPECT_TRUE(fs::exists(FirstMember(*neighbour)));
     EXPECT_TRUE(fs::exists(otherFile));
 
@@ -490,6 +496,7 @@ TEST_F(StoreTeardownTest, DeletingAStoreClosesItsRecordsAndDeletesOnlyItsOwnFile
     const std::string neighbourMember = FirstMember(*neighbour);
     neighbour.reset();
     EXPECT_FALSE(fs::exists(neighbourMember));
+    EXPECT_FALSE(fs::exists(neighbourFamily));
     EXPECT_EQ(Files(),
               (std::set<std::string>{swapFolder_.substr(0, swapFolder_.size() - 1), otherFile}));
 }
