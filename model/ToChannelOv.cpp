@@ -1,6 +1,7 @@
 #include "model/ToChannelOv.h"
 
 #include "model/ToEntityOv.h"
+#include "model/ToInstOv.h"
 #include "model/ToStructureOv.h"
 #include "values/MakeChannelStorage.h"
 
@@ -60,6 +61,10 @@ Orvel::cErrCodeOv InitValues(ToChaAbsOv<T>* storage, const void* value, std::int
 
 ToChannelOv::~ToChannelOv() {
     delete storage_;
+}
+
+void ToChannelOv::Initialize(ToInstOv* instance, std::int32_t number, Orvel::cErrCodeOv& result) {
+    Initialize_(instance->GetMyEntity(), number, result);
 }
 
 void ToChannelOv::Initialize_(ToEntityOv* entity, std::int32_t number, Orvel::cErrCodeOv& result) {

@@ -41,6 +41,9 @@ public:
     ToChannelOv(const ToChannelOv&) = delete;
     ToChannelOv& operator=(const ToChannelOv&) = delete;
 
+    // Binds the channel to attribute number of the instance's entity and creates its storage;
+    // the result as Initialize_ gives it.
+    void Initialize(ToInstOv* instance, std::int32_t number, Orvel::cErrCodeOv& result);
     // Deletes the storage and forgets the attribute.
     void Deinitialize();
     // 1 when a storage object exists, else 0.

@@ -75,6 +75,7 @@ ToEntityOv::ToEntityOv(const StringBase& name, ToStructureOv* store)
     : store_(store), name_(name), schema_(store->GetSchema()) {}
 
 ToEntityOv::~ToEntityOv() {
+    RemoveAllInstances();
     for (ToAttributeOv** p = attributes_.Begin(); p != attributes_.End(); ++p)
         delete *p;
     if (namespace_)

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class ToInstOv;
 class ToStructureOv;
 
 namespace Orvel {
@@ -29,6 +30,10 @@ class ToGenValsOv;
 
 class MIVOSR_API ToEntityOv : public Orvel::ToIEntityImpOv {
     friend class ToStructureOv;
+    // Registers itself at construction and reports its binding to a plugin instance.
+    friend class ToInstOv;
+    // Reads and presets the instance lists.
+    friend class ToInstOvTest;
 
 public:
     // Name copied, schema the store's schema name now, instance attributes allowed, everything
@@ -128,6 +133,14 @@ public:
     // 1 when an instance of entity may be stored in reference attribute n, else 0.
     std::int32_t IsReferenceValid(std::int32_t n, const ToEntityOv* entity) const;
     std::int32_t IsReferenceValid(const ko::xel::StringBase& name, const ToEntityOv* entity) const;
+    // IsReferenceValid with the instance's entity; 0 for a null instance.
+    std::int32_t IsReferenceValidValue(std::int32_t n, const ToInstOv* instance) const;
+
+    // Instances.
+    // Destroys every live instance without notification, undo record or plugin call.
+    void RemoveAllInstances();
+    // Live instances that hold a plugin instance handle.
+    std::int32_t GetBoundInstanceCount_() const noexcept { return boundInstances_; }
 
     // Attributes.
     // A reference attribute whose select types are the n entries of the list (DEFTYPE 2).
@@ -193,7 +206,15 @@ public:
     ko::xel::StringBase GetAttrTypeNames(const ko::xel::StringBase& attributeName,
                                          const ko::xel::StringBase& kind) const;
 
+protected:
+    // Appends a new instance to the live list and answers its number, the next running number
+    // (the first instance gets 2). 0 when the list cannot grow or the numbers are used up: the
+    // instance is then not in the list.
+    std::int32_t AddInstance(ToInstOv* instance);
+
 private:
+    // An instance of this entity took (true) or let go (false) its plugin instance handle.
+    void BoundInstanceChanged_(bool bound) noexcept;
     // The attribute of number n, null outside 1..count.
     ToAttributeOv* Attribute_(std::int32_t n) const noexcept;
     ToAttributeOv* Attribute_(const ko::xel::StringBase& name) const;
@@ -238,7 +259,11 @@ private:
     std::int32_t insertBefore_ = 0;
     std::int32_t overwrite_ = 0;
     std::int32_t instanceAttrs_ = 1;
-    // [instance lists, running instance number, filter, modified flag]
+    ko::xel::Vector<ToInstOv*> liveInstances_; // owned
+    std::int32_t runningNumber_ = 1;
+    // Instances that hold a plugin instance handle.
+    std::int32_t boundInstances_ = 0;
+    // [deleted instances, filter, modified flag]
     void* userPar_ = nullptr;
     Orvel::tSpecialEntityEnumOv special_ = Orvel::SPECIAL_NONE;
     Orvel::IModelNamespaceOv* namespace_ = nullptr;

@@ -83,6 +83,8 @@ ToStructureOv::~ToStructureOv() {
     DeleteOnRelease(false);
     swap_.poolingFlag = 0;
     DestroyUndo_();
+    for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity)
+        (*entity)->RemoveAllInstances();
     destructorMode_ = 1;
     for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity)
         delete *entity;
