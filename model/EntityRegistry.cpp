@@ -190,18 +190,31 @@ cErrCodeOv ToStructureOv::SortEntities(std::int32_t mode) {
         return Orvel::ERR_OK;
     std::vector<std::uint32_t> ranks;
     if (mode == 0) {
-        // Lower-cased copies when case is ignored; the names themselves otherwise.
-        std::vector<StringBase> lowered;
-        lowered.reserve(caseSensitivity_ ? 0 : n);
+        // The keys side by side in one buffer, so the sort's reads stay close together:
+        // lower-cased when case is ignored, the names as they are otherwise.
+        std::size_t units = 0;
+        for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity)
+            units += (*entity)->name_.Size();
+        std::vector<char16_t> text;
+        text.reserve(units);
+        std::vector<std::size_t> starts;
+        starts.reserve(n);
+        for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity) {
+            const StringBase& name = (*entity)->name_;
+            starts.push_back(text.size());
+            if (caseSensitivity_) {
+                text.insert(text.end(), name.CStr(), name.CStr() + name.Size());
+            } else {
+                const StringBase lower = MakeLower(name);
+                text.insert(text.end(), lower.CStr(), lower.CStr() + lower.Size());
+            }
+        }
         std::vector<NameKey> names;
         names.reserve(n);
-        for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity) {
-            const StringBase* name = &(*entity)->name_;
-            if (!caseSensitivity_) {
-                lowered.push_back(MakeLower(*name));
-                name = &lowered.back();
-            }
-            names.push_back({name->CStr(), name->Size()});
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t last = i + 1 < n ? starts[i + 1] : text.size();
+            names.push_back(
+                {text.data() + starts[i], static_cast<std::uint32_t>(last - starts[i])});
         }
         ranks = Ranks(names, [](NameKey a, NameKey b) {
             return ko::xel::osdep::CompareNoCase(a.text, a.text + a.size, b.text, b.text + b.size) <
