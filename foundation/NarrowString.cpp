@@ -1,6 +1,5 @@
 #include "foundation/NarrowString.h"
 
-#include "foundation/SafeInteger.h"
 #include "foundation/StringBase.h"
 #include "foundation/osdep/WideToAnsi.h"
 
@@ -12,11 +11,7 @@ namespace {
 
 // UTF-16 text narrowed through codePage; an empty text never reaches the converter.
 ConvertedText_<char> Narrowed(const char16_t* first, const char16_t* last, const char* codePage) {
-    ConvertedText_<char> text;
-    SafeInteger::FromSize(static_cast<std::size_t>(last - first));
-    if (first != last)
-        text.buffer = osdep::WideToAnsi(first, last, codePage, &text.first, &text.last);
-    return text;
+    return ConvertText_<char, char16_t>(first, last, codePage, &osdep::WideToAnsi);
 }
 
 const char16_t* EndOf(const char16_t* text) {

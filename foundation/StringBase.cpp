@@ -1,6 +1,5 @@
 #include "foundation/StringBase.h"
 
-#include "foundation/SafeInteger.h"
 #include "foundation/osdep/AnsiToWide.h"
 
 #include <cstring>
@@ -11,11 +10,7 @@ namespace {
 
 // 8-bit text widened through codePage; an empty text never reaches the converter.
 ConvertedText_<char16_t> Widened(const char* first, const char* last, const char* codePage) {
-    ConvertedText_<char16_t> text;
-    SafeInteger::FromSize(static_cast<std::size_t>(last - first));
-    if (first != last)
-        text.buffer = osdep::AnsiToWide(first, last, codePage, &text.first, &text.last);
-    return text;
+    return ConvertText_<char16_t, char>(first, last, codePage, &osdep::AnsiToWide);
 }
 
 const char* EndOf(const char* text) {

@@ -121,21 +121,16 @@ StringCore<Unit, Derived>::StringCore(ConcatTag, const Unit* a, std::uint32_t aC
 }
 
 template <class Unit, class Derived>
-StringCore<Unit, Derived>::StringCore(const ConvertedText_<Unit>& text) {
-    if (!text.buffer) {
+StringCore<Unit, Derived>::StringCore(ConvertedText_<Unit>&& text) {
+    if (!text.Buffer()) {
         InitCopy_(nullptr, 0);
         return;
     }
-    // The buffer is ours from here on; it is freed unless it becomes this string's.
-    struct FreeOnExit {
-        void* block;
-        ~FreeOnExit() { MemFree(block); }
-    } owned{text.buffer};
     const std::uint32_t length =
-        SafeInteger::FromSize(static_cast<std::size_t>(text.last - text.first)).Value();
-    Traits<Unit>::move(text.buffer, text.first, length);
-    begin_ = static_cast<Unit*>(MemRealloc(text.buffer, BufferBytes<Unit>(length)));
-    owned.block = nullptr;
+        SafeInteger::FromSize(static_cast<std::size_t>(text.Last() - text.First())).Value();
+    Traits<Unit>::move(text.Buffer(), text.First(), length);
+    begin_ = static_cast<Unit*>(MemRealloc(text.Buffer(), BufferBytes<Unit>(length)));
+    text.Release();
     end_ = limit_ = begin_ + length;
     *end_ = Unit();
 }
@@ -545,7 +540,26 @@ bool StringCore<Unit, Derived>::DiffersNoCase(const Unit* text) const {
     return CompareNoCase(text) != 0;
 }
 
+template <class Unit, class Source>
+ConvertedText_<Unit> ConvertText_(const Source* first, const Source* last, const char* codePage,
+                                  Unit* (*convert)(const Source*, const Source*, const char*,
+                                                   Unit**, Unit**)) {
+    SafeInteger::FromSize(static_cast<std::size_t>(last - first));
+    if (first == last)
+        return {};
+    Unit* textFirst = nullptr;
+    Unit* textLast = nullptr;
+    Unit* buffer = convert(first, last, codePage, &textFirst, &textLast);
+    return {buffer, textFirst, textLast};
+}
+
 template class StringCore<char16_t, StringBase>;
 template class StringCore<char, NarrowString>;
+template ConvertedText_<char16_t> ConvertText_(const char*, const char*, const char*,
+                                               char16_t* (*)(const char*, const char*, const char*,
+                                                             char16_t**, char16_t**));
+template ConvertedText_<char> ConvertText_(const char16_t*, const char16_t*, const char*,
+                                           char* (*)(const char16_t*, const char16_t*, const char*,
+                                                     char**, char**));
 
 } // namespace ko::xel

@@ -16,13 +16,44 @@
 
 namespace ko::xel {
 
-// A buffer answered by a code-page conversion: the text is [first, last) inside buffer, which
-// came from MemAlloc. A string constructed from it takes the buffer over.
-template <class Unit> struct ConvertedText_ {
-    Unit* buffer = nullptr;
-    Unit* first = nullptr;
-    Unit* last = nullptr;
+// The buffer answered by a code-page conversion, owned: the text is [First(), Last()) inside a
+// buffer from MemAlloc, freed by MemFree unless a string takes it over (Release). Move-only, so
+// the buffer is freed once and only by the one function that may free it.
+template <class Unit> class ConvertedText_ {
+public:
+    ConvertedText_() noexcept = default;
+    ConvertedText_(Unit* buffer, Unit* first, Unit* last) noexcept
+        : buffer_(buffer), first_(first), last_(last) {}
+    ConvertedText_(ConvertedText_&& other) noexcept
+        : buffer_(other.buffer_), first_(other.first_), last_(other.last_) {
+        other.buffer_ = nullptr;
+    }
+    ConvertedText_(const ConvertedText_&) = delete;
+    ConvertedText_& operator=(const ConvertedText_&) = delete;
+    ConvertedText_& operator=(ConvertedText_&&) = delete;
+    ~ConvertedText_() { MemFree(buffer_); }
+
+    Unit* Buffer() const noexcept { return buffer_; }
+    Unit* First() const noexcept { return first_; }
+    Unit* Last() const noexcept { return last_; }
+
+    // Hands the buffer over; the holder no longer frees it.
+    void Release() noexcept { buffer_ = nullptr; }
+
+private:
+    Unit* buffer_ = nullptr;
+    Unit* first_ = nullptr;
+    Unit* last_ = nullptr;
 };
+
+// The text [first, last) converted by convert, a code-page conversion that answers a buffer from
+// MemAlloc and the text's place in it; an empty text never reaches the converter, and a text
+// longer than a string can hold throws OutOfRange first. Compiled in StringCore.cpp for both
+// directions.
+template <class Unit, class Source>
+ConvertedText_<Unit> ConvertText_(const Source* first, const Source* last, const char* codePage,
+                                  Unit* (*convert)(const Source*, const Source*, const char*,
+                                                   Unit**, Unit**));
 
 template <class Unit, class Derived> class MIVOSR_API StringCore {
 public:
@@ -167,8 +198,8 @@ protected:
     // a followed by b, in one exact buffer.
     StringCore(ConcatTag, const Unit* a, std::uint32_t aCount, const Unit* b, std::uint32_t bCount);
     // Takes over the buffer of a conversion (a null buffer gives the empty string) and trims it
-    // to an exact one.
-    explicit StringCore(const ConvertedText_<Unit>& text);
+    // to an exact one; when that throws, the holder still frees the buffer.
+    explicit StringCore(ConvertedText_<Unit>&& text);
 
 private:
     // Makes an exact buffer holding count units from source; leaves the fields untouched when
