@@ -103,7 +103,7 @@ std::int32_t ToInstOv::IsAttributeValid(const StringBase& name, cValTypOv type,
                : 0;
 }
 
-const ToAttributeOv* ToInstOv::GetAttributeInfo(std::int32_t index) const {
+const Orvel::IAttributeOv* ToInstOv::GetAttributeInfo(std::int32_t index) const {
     return entity_->GetAttributInfo(index);
 }
 

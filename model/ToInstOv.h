@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
-class ToAttributeOv;
 class ToChannelOv;
 class ToEntityOv;
 class ToInstAbstractOv;
@@ -30,6 +30,7 @@ class ToStructureOv;
 class ToUndoOv;
 
 namespace Orvel {
+class IAttributeOv;
 class IPluginInstanceOv;
 
 // The element types of the typed value overloads of an instance.
@@ -76,7 +77,8 @@ public:
     // sequence for any other aggregate.
     std::int32_t IsAttributeValid(const ko::xel::StringBase& name, Orvel::cValTypOv type,
                                   cAggregateDimOv aggregate) const;
-    const ToAttributeOv* GetAttributeInfo(std::int32_t index) const;
+    // The attribute's description, null for a number out of range.
+    const Orvel::IAttributeOv* GetAttributeInfo(std::int32_t index) const;
     // Empty for a number out of range.
     ko::xel::StringBase GetChannelName(std::int32_t index) const;
     // The attribute number, 0 when the entity has no attribute of that name.

@@ -280,6 +280,7 @@ TEST_F(ToInstOvTest, IdentityAndEntityInformation) {
     EXPECT_EQ(instance->GetValueTypeE(0), TYP_NONE);
     EXPECT_EQ(instance->GetValueTypeE(u"c"), TYP_I16);
     EXPECT_EQ(instance->GetAttributeInfo(2), entity->GetAttributInfo(2));
+    EXPECT_EQ(instance->GetAttributeInfo(0), nullptr);
     EXPECT_EQ(instance->IsAttributeValid(u"a", TYP_F64, AGGR_SEQUENCE), 1);
     EXPECT_EQ(instance->IsAttributeValid(u"a", TYP_F64, AGGR_VALUE), 0);
     EXPECT_EQ(instance->IsAttributeValid(u"b", TYP_I32, AGGR_VALUE), 1);
