@@ -252,6 +252,29 @@ bool ToStructureOv::StringsEqual_(const ko::xel::StringBase& a, const ko::xel::S
     return exact ? a == b : a.EqualsNoCase(b);
 }
 
+Orvel::cErrCodeOv ToStructureOv::ConvertValType(void* destination, Orvel::cValTypOv destinationType,
+                                                const void* source, Orvel::cValTypOv sourceType,
+                                                std::int32_t count) const {
+    return ConvertValType(destination, destinationType, source, sourceType, count, nullptr);
+}
+
+Orvel::cErrCodeOv ToStructureOv::ConvertValType(void* destination, Orvel::cValTypOv destinationType,
+                                                const void* source, Orvel::cValTypOv sourceType,
+                                                std::int32_t count, const ToEntityOv* entity,
+                                                std::int32_t number) const {
+    ToAttributeOv* attribute = entity != nullptr ? entity->GetAttributInfo(number) : nullptr;
+    return ConvertValType(destination, destinationType, source, sourceType, count,
+                          attribute != nullptr ? attribute->GetEnumeration() : nullptr);
+}
+
+Orvel::cErrCodeOv ToStructureOv::ConvertValType(void* destination, Orvel::cValTypOv destinationType,
+                                                const void* source, Orvel::cValTypOv sourceType,
+                                                std::int32_t count,
+                                                Orvel::IEnumOv* enumeration) const {
+    return converter_->Convert(destination, destinationType, source, sourceType, count,
+                               enumeration);
+}
+
 std::int32_t ToStructureOv::AreStringsEqual(const ko::xel::StringBase& a,
                                             const ko::xel::StringBase& b) const {
     return StringsEqual_(a, b, caseSensitivity_ != 0) ? 1 : 0;

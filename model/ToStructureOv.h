@@ -125,6 +125,20 @@ public:
 
     Orvel::ToConvertOv* GetConverter() const { return converter_.get(); }
 
+    // Converts count values of sourceType into destinationType through the store's converter
+    // (ToConvertOv::Convert): without enumeration, with the enumeration of attribute number
+    // of entity (none when entity is null or has no such attribute), or with the one given.
+    Orvel::cErrCodeOv ConvertValType(void* destination, Orvel::cValTypOv destinationType,
+                                     const void* source, Orvel::cValTypOv sourceType,
+                                     std::int32_t count) const;
+    Orvel::cErrCodeOv ConvertValType(void* destination, Orvel::cValTypOv destinationType,
+                                     const void* source, Orvel::cValTypOv sourceType,
+                                     std::int32_t count, const ToEntityOv* entity,
+                                     std::int32_t number) const;
+    Orvel::cErrCodeOv ConvertValType(void* destination, Orvel::cValTypOv destinationType,
+                                     const void* source, Orvel::cValTypOv sourceType,
+                                     std::int32_t count, Orvel::IEnumOv* enumeration) const;
+
     // Not 0: values written under undo that equal the old ones record no undo action.
     std::int32_t CompareOnUndo() const { return compareOnUndo_; }
 

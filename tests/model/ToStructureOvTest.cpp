@@ -2,9 +2,11 @@
 
 #include "foundation/StringBase.h"
 #include "foundation/osdep/TaskAllocator.h"
+#include "model/ToEntityOv.h"
 #include "tests/SwapTestSupport.h"
 #include "tests/TestFolder.h"
 #include "values/ErrCodeOv.h"
+#include "values/IEnumOv.h"
 #include "values/ToChaSwapOv.h"
 
 #include <gtest/gtest.h>
@@ -518,6 +520,49 @@ TEST_F(StoreTeardownTest, TheHostsLastReleaseTearsTheStoreDown) {
     store->DeleteOnRelease(true);
     EXPECT_EQ(store->Release(), 0u);
     EXPECT_FALSE(fs::exists(member));
+}
+
+TEST(StoreConversionTest, ConvertValTypeUsesTheEnumerationOfTheAttributeAsked) {
+    StorePtr store = MakeStore();
+    Orvel::IEnumOv* colors = store->CreateEnum(u"colors");
+    colors->CreateItem(u"Red", 3);
+    ToEntityOv* entity = store->CreateEntity(u"e", 1);
+    ASSERT_EQ(entity->AddAttribute(u"plain", Orvel::TYP_STRING), Orvel::ERR_OK);
+    ASSERT_EQ(entity->AddAttribute(u"color", colors), Orvel::ERR_OK);
+    const std::int32_t three = 3;
+    struct Case {
+        const char* what;
+        const ToEntityOv* entity;
+        std::int32_t number;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"no entity: plain digits", nullptr, 2, u"3"},
+        {"attribute without enumeration", entity, 1, u"3"},
+        {"enumeration attribute: the item name", entity, 2, u"Red"},
+        {"number beyond the attributes", entity, 3, u"3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StringBase text;
+        EXPECT_EQ(store->ConvertValType(&text, Orvel::TYP_STRING, &three, Orvel::TYP_I32, 1,
+                                        c.entity, c.number),
+                  Orvel::ERR_OK);
+        EXPECT_EQ(text, StringBase(c.text));
+    }
+    StringBase text;
+    EXPECT_EQ(store->ConvertValType(&text, Orvel::TYP_STRING, &three, Orvel::TYP_I32, 1, colors),
+              Orvel::ERR_OK);
+    EXPECT_EQ(text, StringBase(u"Red"));
+    double real = 0;
+    EXPECT_EQ(store->ConvertValType(&real, Orvel::TYP_F64, &three, Orvel::TYP_I32, 1),
+              Orvel::ERR_OK);
+    EXPECT_EQ(real, 3.0);
+    // A pair of types the converter does not know touches nothing.
+    real = 7;
+    EXPECT_EQ(store->ConvertValType(&real, Orvel::TYP_F64, &three, Orvel::TYP_BLOB, 1),
+              Orvel::ERR_NOT_SUPPORTED);
+    EXPECT_EQ(real, 7.0);
 }
 
 } // namespace
