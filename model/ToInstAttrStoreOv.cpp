@@ -89,9 +89,9 @@ std::int32_t ToInstAttrStoreOv::Count() const noexcept {
 }
 
 cErrCodeOv ToInstAttrStoreOv::List(StringBase* names, std::int32_t capacity,
-                                   std::int32_t* count) const {
-    *count = Count();
-    const std::int32_t copied = std::min(std::max(capacity, 0), *count);
+                                   std::int32_t& count) const {
+    count = Count();
+    const std::int32_t copied = std::min(std::max(capacity, 0), count);
     return WithoutMemoryAs81([&] {
         auto at = values_.begin();
         for (std::int32_t i = 0; i < copied; ++i, ++at)
@@ -181,8 +181,8 @@ cErrCodeOv ToInstAttrStoreOv::OnRecord_(Record* record, Step step) {
     return Orvel::ERR_OK;
 }
 
-cErrCodeOv ToInstAttrStoreOv::IsSet(const StringBase& name, std::uint8_t* out) const {
-    return OnRecord_(Find(name), [out](const ToInstAttrValueOv& r) { *out = r.IsSet() ? 1 : 0; });
+cErrCodeOv ToInstAttrStoreOv::IsSet(const StringBase& name, std::uint8_t& out) const {
+    return OnRecord_(Find(name), [&out](const ToInstAttrValueOv& r) { out = r.IsSet() ? 1 : 0; });
 }
 
 cErrCodeOv ToInstAttrStoreOv::UnSet(const StringBase& name) {

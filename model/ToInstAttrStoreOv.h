@@ -48,7 +48,7 @@ public:
     // in name order are assigned to names (nothing for a capacity below 1). 81 when a name
     // cannot be copied.
     Orvel::cErrCodeOv List(ko::xel::StringBase* names, std::int32_t capacity,
-                           std::int32_t* count) const;
+                           std::int32_t& count) const;
     // Replaces the list's contents by every name in name order (81 without memory: the list is
     // left as it was).
     Orvel::cErrCodeOv List(ko::xel::Vector<ko::xel::StringBase>& names) const;
@@ -70,7 +70,7 @@ public:
     Orvel::cErrCodeOv GetValue(const ko::xel::StringBase& name, void* out, Orvel::cValTypOv type,
                                const Orvel::ToConvertOv* converter) const;
     // 35 for an unknown name; out = 1 when the name has a value, else 0.
-    Orvel::cErrCodeOv IsSet(const ko::xel::StringBase& name, std::uint8_t* out) const;
+    Orvel::cErrCodeOv IsSet(const ko::xel::StringBase& name, std::uint8_t& out) const;
     // 35 for an unknown name; frees the value. The modified flag stays as it is.
     Orvel::cErrCodeOv UnSet(const ko::xel::StringBase& name);
     // 35 for an unknown name; clears the name's modified flag.

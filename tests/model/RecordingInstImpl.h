@@ -78,7 +78,7 @@ public:
     }
     Orvel::cErrCodeOv ListInstanceAttributes(ko::xel::StringBase* names, std::int32_t capacity,
                                              std::int32_t& n) override {
-        return Record_(attrs.List(names, capacity, &n), "ListInstanceAttributes", capacity);
+        return Record_(attrs.List(names, capacity, n), "ListInstanceAttributes", capacity);
     }
     Orvel::cErrCodeOv SetInstanceAttribute(const ko::xel::StringBase& name, const void* value,
                                            Orvel::cValTypOv type) override {
@@ -92,7 +92,7 @@ public:
     }
     Orvel::cErrCodeOv IsSetInstanceAttribute(const ko::xel::StringBase& name,
                                              std::uint8_t& isSet) override {
-        return Record_(attrs.IsSet(name, &isSet), "IsSetInstanceAttribute", Text_(name));
+        return Record_(attrs.IsSet(name, isSet), "IsSetInstanceAttribute", Text_(name));
     }
     Orvel::cErrCodeOv UnSetInstanceAttribute(const ko::xel::StringBase& name) override {
         const Orvel::cErrCodeOv code = failUnset ? Orvel::ERR_NO_MEMORY : attrs.UnSet(name);

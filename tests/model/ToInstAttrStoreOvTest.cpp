@@ -72,7 +72,7 @@ TEST(InstAttrStore, TypesRefusedAcceptedAndHeld) {
             same = &time;
         ASSERT_EQ(store.SetValue(u"a", same, type, nullptr), ERR_OK);
         std::uint8_t isSet = 0;
-        ASSERT_EQ(store.IsSet(u"a", &isSet), ERR_OK);
+        ASSERT_EQ(store.IsSet(u"a", isSet), ERR_OK);
         EXPECT_EQ(isSet, 1);
         if (type == TYP_STRING) {
             StringBase out;
@@ -115,7 +115,7 @@ TEST(InstAttrStore, EdgeCases) {
     EXPECT_EQ(store.DeleteAttribute(u"x", false), ERR_ATTR_NOT_FOUND);
     EXPECT_EQ(store.SetValue(u"x", &d, TYP_F64, &converter), ERR_ATTR_NOT_FOUND);
     EXPECT_EQ(store.GetValue(u"x", &d, TYP_F64, &converter), ERR_ATTR_NOT_FOUND);
-    EXPECT_EQ(store.IsSet(u"x", &flag), ERR_ATTR_NOT_FOUND);
+    EXPECT_EQ(store.IsSet(u"x", flag), ERR_ATTR_NOT_FOUND);
     EXPECT_EQ(store.UnSet(u"x"), ERR_ATTR_NOT_FOUND);
     EXPECT_EQ(store.UnsetModified(u"x"), ERR_ATTR_NOT_FOUND);
     EXPECT_EQ(store.Find(u"x"), nullptr);
@@ -155,12 +155,12 @@ TEST(InstAttrStore, EdgeCases) {
         ASSERT_EQ(store.AddAttribute(TYP_I16, name), ERR_OK);
     StringBase array[3] = {u"-", u"-", u"-"};
     std::int32_t count = 0;
-    ASSERT_EQ(store.List(array, 2, &count), ERR_OK);
+    ASSERT_EQ(store.List(array, 2, count), ERR_OK);
     EXPECT_EQ(count, 5);
     EXPECT_EQ(std::u16string(array[0].CStr()), u"B");
     EXPECT_EQ(std::u16string(array[1].CStr()), u"c");
     EXPECT_EQ(std::u16string(array[2].CStr()), u"-");
-    ASSERT_EQ(store.List(array, -1, &count), ERR_OK);
+    ASSERT_EQ(store.List(array, -1, count), ERR_OK);
     EXPECT_EQ(count, 5);
     EXPECT_EQ(std::u16string(array[0].CStr()), u"B");
 
@@ -203,7 +203,7 @@ TEST(InstAttrStore, AllocationFailuresLeaveTheStoreUnchanged) {
         ASSERT_EQ(store.GetValue(u"text", &out, TYP_STRING, nullptr), ERR_OK);
         EXPECT_EQ(std::u16string(out.CStr()), u"old value");
         std::uint8_t isSet = 0;
-        ASSERT_EQ(store.IsSet(u"time", &isSet), ERR_OK);
+        ASSERT_EQ(store.IsSet(u"time", isSet), ERR_OK);
         EXPECT_EQ(isSet, 0);
         EXPECT_FALSE(store.AreModified());
     };
