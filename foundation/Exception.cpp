@@ -97,25 +97,21 @@ MIVOSR_DEFINE_FIXED_EXCEPTION_(InvalidLocale, "Invalid locale", 0x8ABC7024u)
 
 #undef MIVOSR_DEFINE_FIXED_EXCEPTION_
 
-OutOfRange2::OutOfRange2() : message_(kOutOfRangePrefix) {}
-OutOfRange2::OutOfRange2(const char* file, std::int32_t line)
-    : OutOfRange(file, line), message_(kOutOfRangePrefix) {}
-OutOfRange2::OutOfRange2(const NarrowString& text, const char* file, std::int32_t line)
-    : OutOfRange(file, line), message_(kOutOfRangePrefix, text) {}
-OutOfRange2::~OutOfRange2() = default;
-const char* OutOfRange2::what() const noexcept {
-    return message_.CStr();
-}
+// Constructors, key function and text of a class whose text has a fixed prefix.
+#define MIVOSR_DEFINE_PREFIXED_EXCEPTION_(Name, Base, prefix)                                      \
+    Name::Name() : message_(prefix) {}                                                             \
+    Name::Name(const char* file, std::int32_t line) : Base(file, line), message_(prefix) {}        \
+    Name::Name(const NarrowString& text, const char* file, std::int32_t line)                      \
+        : Base(file, line), message_(prefix, text) {}                                              \
+    Name::~Name() = default;                                                                       \
+    const char* Name::what() const noexcept {                                                      \
+        return message_.CStr();                                                                    \
+    }
 
-BoundExceeded2::BoundExceeded2() : message_(kBoundExceededPrefix) {}
-BoundExceeded2::BoundExceeded2(const char* file, std::int32_t line)
-    : BoundExceeded(file, line), message_(kBoundExceededPrefix) {}
-BoundExceeded2::BoundExceeded2(const NarrowString& text, const char* file, std::int32_t line)
-    : BoundExceeded(file, line), message_(kBoundExceededPrefix, text) {}
-BoundExceeded2::~BoundExceeded2() = default;
-const char* BoundExceeded2::what() const noexcept {
-    return message_.CStr();
-}
+MIVOSR_DEFINE_PREFIXED_EXCEPTION_(OutOfRange2, OutOfRange, kOutOfRangePrefix)
+MIVOSR_DEFINE_PREFIXED_EXCEPTION_(BoundExceeded2, BoundExceeded, kBoundExceededPrefix)
+
+#undef MIVOSR_DEFINE_PREFIXED_EXCEPTION_
 
 AccessDenied::AccessDenied() : message_(kAccessDeniedPrefix) {}
 AccessDenied::AccessDenied(const char* file, std::int32_t line)

@@ -88,36 +88,29 @@ MIVOSR_FIXED_EXCEPTION_(InvalidLocale, Exception);
 
 #undef MIVOSR_FIXED_EXCEPTION_
 
-// "Out of range: " followed by the message; the code of OutOfRange.
-class MIVOSR_API OutOfRange2 : public OutOfRange {
-public:
-    OutOfRange2();
-    OutOfRange2(const char* file, std::int32_t line);
-    OutOfRange2(const NarrowString& text, const char* file = nullptr, std::int32_t line = 0);
-    OutOfRange2(const OutOfRange2&) noexcept = default;
-    OutOfRange2& operator=(const OutOfRange2&) noexcept = default;
-    ~OutOfRange2() override;
-    const char* what() const noexcept override;
+// A class whose text is its base's followed by ": " and a message, with the base's code; the
+// prefixes are in Exception.cpp.
+#define MIVOSR_PREFIXED_EXCEPTION_(Name, Base)                                                     \
+    class MIVOSR_API Name : public Base {                                                          \
+    public:                                                                                        \
+        Name();                                                                                    \
+        Name(const char* file, std::int32_t line);                                                 \
+        Name(const NarrowString& text, const char* file = nullptr, std::int32_t line = 0);         \
+        Name(const Name&) noexcept = default;                                                      \
+        Name& operator=(const Name&) noexcept = default;                                           \
+        ~Name() override;                                                                          \
+        const char* what() const noexcept override;                                                \
+                                                                                                   \
+    private:                                                                                       \
+        SharedMessage message_;                                                                    \
+    }
 
-private:
-    SharedMessage message_;
-};
+// "Out of range: " followed by the message.
+MIVOSR_PREFIXED_EXCEPTION_(OutOfRange2, OutOfRange);
+// "A request was made that would exceed the bounds: " followed by the message.
+MIVOSR_PREFIXED_EXCEPTION_(BoundExceeded2, BoundExceeded);
 
-// "A request was made that would exceed the bounds: " followed by the message; the code of
-// BoundExceeded.
-class MIVOSR_API BoundExceeded2 : public BoundExceeded {
-public:
-    BoundExceeded2();
-    BoundExceeded2(const char* file, std::int32_t line);
-    BoundExceeded2(const NarrowString& text, const char* file = nullptr, std::int32_t line = 0);
-    BoundExceeded2(const BoundExceeded2&) noexcept = default;
-    BoundExceeded2& operator=(const BoundExceeded2&) noexcept = default;
-    ~BoundExceeded2() override;
-    const char* what() const noexcept override;
-
-private:
-    SharedMessage message_;
-};
+#undef MIVOSR_PREFIXED_EXCEPTION_
 
 // "Access denied: " followed by the path, narrowed with the ANSI code page; code 0x8ABC7019.
 class MIVOSR_API AccessDenied : public Exception {

@@ -185,98 +185,33 @@ template <class T> void ToGenValsOv::SetValuesOf_(std::int32_t count, const T* v
     Assign_(ValTypOf<T>, values, count);
 }
 
-void ToGenValsOv::SetValues(std::int32_t count, const std::uint8_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const std::int16_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const std::int32_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const std::int64_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const std::uint64_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const float* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const double* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const ko::xel::StringBase* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const ToTimeOv* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const std::uint16_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const std::uint32_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, const std::int8_t* values) {
-    SetValuesOf_(count, values);
-}
-void ToGenValsOv::SetValues(std::int32_t count, IPluginInstanceOv* const* values) {
-    SetValuesOf_(count, values);
-}
+// The run and the one-value setter of each element type; a single value is held by
+// parameter, as the caller passes it.
+#define MIVOSR_DEFINE_SETTERS_(Element, Parameter)                                                 \
+    void ToGenValsOv::SetValues(std::int32_t count, Element const* values) {                       \
+        SetValuesOf_(count, values);                                                               \
+    }                                                                                              \
+    ToGenValsOv& ToGenValsOv::SetValue(Parameter value) {                                          \
+        SetValuesOf_(1, &value);                                                                   \
+        return *this;                                                                              \
+    }
 
-ToGenValsOv& ToGenValsOv::SetValue(std::uint8_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(std::int16_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(std::int32_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(std::int64_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(std::uint64_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(float value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(double value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(const ko::xel::StringBase& value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(const ToTimeOv& value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(std::uint16_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(std::uint32_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(std::int8_t value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
-ToGenValsOv& ToGenValsOv::SetValue(IPluginInstanceOv* value) {
-    SetValuesOf_(1, &value);
-    return *this;
-}
+MIVOSR_DEFINE_SETTERS_(std::uint8_t, std::uint8_t)
+MIVOSR_DEFINE_SETTERS_(std::int16_t, std::int16_t)
+MIVOSR_DEFINE_SETTERS_(std::int32_t, std::int32_t)
+MIVOSR_DEFINE_SETTERS_(std::int64_t, std::int64_t)
+MIVOSR_DEFINE_SETTERS_(std::uint64_t, std::uint64_t)
+MIVOSR_DEFINE_SETTERS_(float, float)
+MIVOSR_DEFINE_SETTERS_(double, double)
+MIVOSR_DEFINE_SETTERS_(ko::xel::StringBase, const ko::xel::StringBase&)
+MIVOSR_DEFINE_SETTERS_(ToTimeOv, const ToTimeOv&)
+MIVOSR_DEFINE_SETTERS_(std::uint16_t, std::uint16_t)
+MIVOSR_DEFINE_SETTERS_(std::uint32_t, std::uint32_t)
+MIVOSR_DEFINE_SETTERS_(std::int8_t, std::int8_t)
+MIVOSR_DEFINE_SETTERS_(IPluginInstanceOv*, IPluginInstanceOv*)
+
+#undef MIVOSR_DEFINE_SETTERS_
+
 ToGenValsOv& ToGenValsOv::SetValue(const char16_t* text) {
     return SetValue(ko::xel::StringBase(text));
 }
@@ -554,35 +489,23 @@ template <class Target> Target ToGenValsOv::ReadAs_(std::int32_t index) const {
         []() -> Target { Fail(ERR_TYPE_MISMATCH); });
 }
 
-double ToGenValsOv::GetAsDouble(std::int32_t index) const {
-    return ReadAs_<double>(index);
-}
-float ToGenValsOv::GetAsFloat(std::int32_t index) const {
-    return ReadAs_<float>(index);
-}
-std::uint8_t ToGenValsOv::GetAsByte(std::int32_t index) const {
-    return ReadAs_<std::uint8_t>(index);
-}
-std::int16_t ToGenValsOv::GetAsShort(std::int32_t index) const {
-    return ReadAs_<std::int16_t>(index);
-}
-std::int32_t ToGenValsOv::GetAsLong(std::int32_t index) const {
-    return ReadAs_<std::int32_t>(index);
-}
-std::int64_t ToGenValsOv::GetAsLongLong(std::int32_t index) const {
-    return ReadAs_<std::int64_t>(index);
-}
-std::uint64_t ToGenValsOv::GetAsULongLong(std::int32_t index) const {
-    return ReadAs_<std::uint64_t>(index);
-}
-std::uint32_t ToGenValsOv::GetAsULong(std::int32_t index) const {
-    return ReadAs_<std::uint32_t>(index);
-}
-std::uint16_t ToGenValsOv::GetAsUShort(std::int32_t index) const {
-    return ReadAs_<std::uint16_t>(index);
-}
-std::int8_t ToGenValsOv::GetAsSByte(std::int32_t index) const {
-    return ReadAs_<std::int8_t>(index);
-}
+// Each typed reader is ReadAs_ of its type.
+#define MIVOSR_DEFINE_READ_AS_(Name, Type)                                                         \
+    Type ToGenValsOv::Name(std::int32_t index) const {                                             \
+        return ReadAs_<Type>(index);                                                               \
+    }
+
+MIVOSR_DEFINE_READ_AS_(GetAsDouble, double)
+MIVOSR_DEFINE_READ_AS_(GetAsFloat, float)
+MIVOSR_DEFINE_READ_AS_(GetAsByte, std::uint8_t)
+MIVOSR_DEFINE_READ_AS_(GetAsShort, std::int16_t)
+MIVOSR_DEFINE_READ_AS_(GetAsLong, std::int32_t)
+MIVOSR_DEFINE_READ_AS_(GetAsLongLong, std::int64_t)
+MIVOSR_DEFINE_READ_AS_(GetAsULongLong, std::uint64_t)
+MIVOSR_DEFINE_READ_AS_(GetAsULong, std::uint32_t)
+MIVOSR_DEFINE_READ_AS_(GetAsUShort, std::uint16_t)
+MIVOSR_DEFINE_READ_AS_(GetAsSByte, std::int8_t)
+
+#undef MIVOSR_DEFINE_READ_AS_
 
 } // namespace Orvel
