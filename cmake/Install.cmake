@@ -26,9 +26,11 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/MemoryStatus.h
   foundation/osdep/NativePath.h
   foundation/osdep/PathComponents.h
+  foundation/osdep/OpenStdioFile.h
   foundation/osdep/ProviderSlot.h
   foundation/osdep/ReadWholeFile.h
   foundation/osdep/TaskAllocator.h
+  exchange/ExchangeTextOutput.h
   values/SwapFiles.h
   values/SwapPolicy.h)
 

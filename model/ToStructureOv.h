@@ -212,6 +212,10 @@ public:
     std::int32_t CountUndoApplicationActions() const;
     ko::xel::StringBase GetUndoApplicationAction(std::int32_t n) const;
 
+    // The model written as an EXPRESS schema file (the number is not used); 60 when the file
+    // cannot be written, and the file is then as it was.
+    Orvel::cErrCodeOv SaveMetaData(const ko::xel::StringBase& fileName, std::int32_t unused);
+
     // Test seam: the performer the store's undo logs perform through, this one and later ones.
     void SetUndoPerformer_(IUndoPerformerOv* performer);
 

@@ -4,6 +4,10 @@
 
 namespace ko::xel::osdep {
 
+std::int64_t CurrentTimeT() noexcept {
+    return static_cast<std::int64_t>(time(nullptr));
+}
+
 std::int32_t CurrentUtcOffsetSeconds() noexcept {
     tzset();
     const time_t now = time(nullptr);

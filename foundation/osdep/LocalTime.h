@@ -7,6 +7,9 @@
 
 namespace ko::xel::osdep {
 
+// The C time value of now (seconds since 1970-01-01 UTC).
+std::int64_t CurrentTimeT() noexcept;
+
 // Seconds east of UTC of the local time zone at this moment (daylight saving as it is now).
 std::int32_t CurrentUtcOffsetSeconds() noexcept;
 
