@@ -47,7 +47,7 @@ StringBase AnonymousSelectName(std::int32_t attribute, const ToEntityOv& entity)
 // The base type of the attribute's line (after any OPTIONAL and collection) and its marker.
 StringBase BaseType(std::int32_t& marker, std::int32_t n, const ToEntityOv& entity,
                     const ToStructureOv& store) {
-    const ToAttributeOv& attribute = *entity.GetAttributInfo(n);
+    ToAttributeOv& attribute = *entity.GetAttributInfo(n);
     const std::int32_t logical = attribute.GetAttrBez(ATTR_LOGICAL);
     if (logical != 0) {
         return StringBase(logical == 1 ? u"BOOLEAN" : logical == 2 ? u"LOGICAL" : u"");
