@@ -11,6 +11,8 @@
 #include "foundation/osdep/FileOperations.h"
 #include "foundation/osdep/PathText.h"
 #include "foundation/osdep/TempFiles.h"
+#include "model/ToEntityOv.h"
+#include "model/ToStructureOv.h"
 #include "values/GibWertLaenge.h"
 #include "values/ToChaSwapOv.h"
 #include "values/ToConvertOv.h"
@@ -176,6 +178,24 @@ void SwapRecord() {
     ko::xel::osdep::RemoveTree(folder);
 }
 
+// A store holds the application model: entities with their attributes, found by name whatever
+// the letter case.
+void StoreModel() {
+    ToStructureOv* store = ToStructureOv::CreateDastru();
+    if (store == nullptr) {
+        std::printf("  no store could be made (out of memory)\n");
+        return;
+    }
+    ToEntityOv* measurement = store->CreateEntity(StringBase(u"AoMeasurement"), 1);
+    measurement->AddAttribute(StringBase(u"measurement_begin"), Orvel::TYP_TIME);
+    measurement->AddAttribute(StringBase(u"temperature"), Orvel::TYP_F64);
+    const ToEntityOv* found = store->GetEntityByName(StringBase(u"aomeasurement"));
+    std::printf("  a store with %d entity; \"aomeasurement\" finds \"%s\" with %d attributes\n",
+                store->CountEntities(), found ? Ascii(found->GetEntityName()).CStr() : "nothing",
+                found ? found->CountAttributes() : 0);
+    ToStructureOv::DeleteDastru(store);
+}
+
 struct Layer {
     const char* name;
     const char* shows;
@@ -192,6 +212,7 @@ constexpr Layer kLayers[] = {
     {"values", "typed value arrays", ValueArrays},
     {"values", "the converter", Converter},
     {"values", "the swap cache", SwapRecord},
+    {"model", "a store and its application model", StoreModel},
 };
 
 } // namespace
