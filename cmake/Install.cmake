@@ -9,6 +9,7 @@ include(CMakePackageConfigHelpers)
 # the tree but are not installed. Every other header is public: what a host or a plugin calls.
 set(MIVOSR_INTERNAL_HEADERS
   foundation/AsciiText.h
+  foundation/ConvertText.h
   foundation/DecimalsToFraction.h
   foundation/TextLines.h
   foundation/TimeFormatBase.h
@@ -30,6 +31,7 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/ProviderSlot.h
   foundation/osdep/ReadWholeFile.h
   foundation/osdep/TaskAllocator.h
+  model/BaseModelTables.h
   exchange/ExchangeTextOutput.h
   values/SwapFiles.h
   values/SwapPolicy.h)

@@ -1,5 +1,6 @@
 #include "foundation/NarrowString.h"
 
+#include "foundation/ConvertText.h"
 #include "foundation/StringBase.h"
 #include "foundation/osdep/WideToAnsi.h"
 

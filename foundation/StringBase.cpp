@@ -1,5 +1,6 @@
 #include "foundation/StringBase.h"
 
+#include "foundation/ConvertText.h"
 #include "foundation/osdep/AnsiToWide.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "foundation/StringCore.h"
 
+#include "foundation/ConvertText.h"
 #include "foundation/Exception.h"
 #include "foundation/MemAlloc.h"
 #include "foundation/NarrowString.h"

@@ -46,15 +46,6 @@ private:
     Unit* last_ = nullptr;
 };
 
-// The text [first, last) converted by convert, a code-page conversion that answers a buffer from
-// MemAlloc and the text's place in it; an empty text never reaches the converter, and a text
-// longer than a string can hold throws OutOfRange first. Compiled in StringCore.cpp for both
-// directions.
-template <class Unit, class Source>
-ConvertedText_<Unit> ConvertText_(const Source* first, const Source* last, const char* codePage,
-                                  Unit* (*convert)(const Source*, const Source*, const char*,
-                                                   Unit**, Unit**));
-
 template <class Unit, class Derived> class MIVOSR_API StringCore {
 public:
     using UnitType = Unit;

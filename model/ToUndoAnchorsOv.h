@@ -8,6 +8,8 @@
 // a fresh anchor and the old parameters stay void.
 #pragma once
 
+#include "foundation/MivosrApi.h"
+
 #include <cstdint>
 
 class ToInstOv;
@@ -20,7 +22,7 @@ struct UndoAnchor {
     std::int32_t holders;
 };
 
-class ToUndoAnchorsOv {
+class MIVOSR_API ToUndoAnchorsOv {
 public:
     ToUndoAnchorsOv() noexcept = default;
     ToUndoAnchorsOv(const ToUndoAnchorsOv&) = delete;
