@@ -9,10 +9,14 @@
 //   CreateEntitiesGrowth/case, CreateAttributesGrowth/case: 10^5 against 10^4; "scale";
 //   BaselineCreateGrowth: the same for the baseline containers.
 //   SortEntitiesGrowth: sorting 10^5 entities by identifier, then by name, against 10^4; "scale".
+//   EntityByAlias/n, AttributeByAlias/n: GetEntityNoThrow and GetAttributeNoThrow of every alias
+//   (in upper case) through the name map, against the same two lookups (alias to name, name to
+//   object) in std::maps of std::u16string ordered by osdep::CompareNoCase; "ratio".
 #include "bench/BaselineRatio.h"
 #include "foundation/StringBase.h"
 #include "foundation/osdep/CompareNoCase.h"
 #include "model/ToEntityOv.h"
+#include "model/ToNameMapOv.h"
 #include "model/ToStructureOv.h"
 #include "values/IEnumOv.h"
 
@@ -249,6 +253,83 @@ void SortEntitiesGrowth(benchmark::State& state) {
         state, [&] { sortBoth(*large); }, [&] { sortBoth(*small); });
 }
 
+// The two baseline lookups of an alias: to its name, then to the object.
+struct AliasBaseline {
+    std::map<std::u16string, std::u16string, NoCaseLess> toName;
+    std::map<std::u16string, std::int32_t, NoCaseLess> objects;
+
+    AliasBaseline(const std::vector<std::u16string>& names,
+                  const std::vector<std::u16string>& aliases) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            toName.emplace(aliases[i], names[i]);
+            objects.emplace(names[i], static_cast<std::int32_t>(i + 1));
+        }
+    }
+    std::int32_t Find(const std::u16string& alias) const {
+        const auto name = toName.find(alias);
+        const auto object = objects.find(name == toName.end() ? alias : name->second);
+        return object == objects.end() ? 0 : object->second;
+    }
+};
+
+// Times looking up every alias with lookUp against the baseline's two lookups.
+template <class LookUp>
+void CompareAliasLookups(benchmark::State& state, const std::vector<std::u16string>& names,
+                         const std::vector<std::u16string>& aliases, LookUp lookUp) {
+    const auto queries = Queries(aliases, false);
+    const auto ourQueries = AsStrings(queries);
+    const AliasBaseline baseline(names, aliases);
+    bench::CompareWithBaseline(
+        state,
+        [&] {
+            std::int64_t found = 0;
+            for (const StringBase& q : ourQueries)
+                found += lookUp(q) != nullptr;
+            benchmark::DoNotOptimize(found);
+        },
+        [&] {
+            std::int64_t sum = 0;
+            for (const std::u16string& q : queries)
+                sum += baseline.Find(q);
+            benchmark::DoNotOptimize(sum);
+        });
+}
+
+// A store with a "name_map" entity, so that its name map is in use.
+StorePtr StoreWithNameMap(const std::vector<std::u16string>& names) {
+    StorePtr store = StoreWithEntities(names, 0);
+    store->CreateEntity(u"name_map", 0)->MarkAsSpecialEntity(Orvel::SPECIAL_NAME_MAP);
+    return store;
+}
+
+void EntityByAlias(benchmark::State& state) {
+    const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"aoEntity_");
+    const auto aliases = MakeNames(static_cast<std::int32_t>(state.range(0)), u"Alias_");
+    const StorePtr store = StoreWithNameMap(names);
+    Orvel::ToNameMapForEntities* map = store->GetNameMap().GetEntityMap_();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        map->Insert(StringBase(names[i].c_str()), StringBase(aliases[i].c_str()));
+    CompareAliasLookups(state, names, aliases,
+                        [&](const StringBase& q) { return store->GetEntityNoThrow(q); });
+}
+
+void AttributeByAlias(benchmark::State& state) {
+    const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"attribute_");
+    const auto aliases = MakeNames(static_cast<std::int32_t>(state.range(0)), u"Alias_");
+    const StorePtr store = StoreWithNameMap({});
+    ToEntityOv* entity = store->CreateEntity(u"Entity", 1);
+    Orvel::ToNameMapForAttributes* map = store->GetNameMap().OwnAttributeMap_(entity);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entity->AddAttribute(StringBase(names[i].c_str()), Orvel::TYP_F64);
+        map->Insert(StringBase(names[i].c_str()), StringBase(aliases[i].c_str()));
+    }
+    Orvel::IEntityOv* asInterface = entity;
+    CompareAliasLookups(state, names, aliases,
+                        [&](const StringBase& q) { return asInterface->GetAttributeNoThrow(q); });
+}
+
+BENCHMARK(EntityByAlias)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(AttributeByAlias)->Arg(200)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(EntityByName)
     ->ArgsProduct({{1000, 100000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)

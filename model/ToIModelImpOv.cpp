@@ -3,8 +3,14 @@
 #include "model/BaseModel.h"
 #include "model/IAttributeOv.h"
 #include "model/IEntityOv.h"
+#include "model/IKernelSettingsImpOv.h"
 #include "model/IModelNamespaceOv.h"
+#include "model/IModelUtilImpOv.h"
+#include "model/ToEntityOv.h"
 #include "model/ToIEnumImpOv.h"
+#include "model/ToIModelNamespaceImpOv.h"
+#include "model/ToNameMapOv.h"
+#include "model/ToStructureOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/IEnumOv.h"
 
@@ -81,6 +87,9 @@ std::int32_t VersionOfText(const StringBase& text) {
     return version;
 }
 
+// The attribute a new element below a base element takes over.
+const StringBase kInstanceAttributes(u"instance_attributes");
+
 } // namespace
 
 void SetKroDirectories(const StringBase& kroDir, const StringBase& kroBinDir) {
@@ -93,6 +102,10 @@ void SetKroDirectories(const StringBase& kroDir, const StringBase& kroBinDir) {
 ToIModelImpOv::ToIModelImpOv() = default;
 
 ToIModelImpOv::~ToIModelImpOv() {
+    // Views a host still holds must not reach the model once it is gone.
+    for (NamespaceEntry_* entry = namespaces_.Begin(); entry != namespaces_.End(); ++entry)
+        if (auto* view = dynamic_cast<ToIModelNamespaceImpOv*>(entry->nameSpace))
+            view->Detach_();
     while (madeEnums_) {
         ToIEnumImpOv* made = madeEnums_;
         madeEnums_ = made->nextMade_;
@@ -118,8 +131,10 @@ ko::com::HRESULT ToIModelImpOv::QueryInterface(const ko::com::Guid& iid, void** 
         *object = static_cast<IModelOv*>(this);
     else if (iid == IID_IKroInfoOv)
         *object = static_cast<IKroInfoOv*>(this);
+    else if (iid == IID_IModelUtilOv || iid == IID_IKernelSettingsOv)
+        return NewAuxiliary_(iid, object);
     else
-        return ko::com::E_NOINTERFACE; // the model utility and kernel settings objects come later
+        return ko::com::E_NOINTERFACE;
     AddRef();
     return ko::com::S_OK;
 }
@@ -128,6 +143,21 @@ ko::com::HRESULT ToIModelImpOv::QueryInterface(const ko::com::Guid& iid, void** 
 std::uint32_t ToIModelImpOv::AddRef() {
     count_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(count_) + 1u);
     return static_cast<std::uint32_t>(count_);
+}
+
+ko::com::HRESULT ToIModelImpOv::NewAuxiliary_(const ko::com::Guid& iid, void** object) {
+    ToStructureOv* store = GetDastru();
+    try {
+        if (iid == IID_IModelUtilOv)
+            *object = static_cast<IModelUtilOv*>(new IModelUtilImpOv);
+        else if (store)
+            *object =
+                static_cast<IKernelSettingsOv*>(new IKernelSettingsImpOv(store->GetConverter()));
+    } catch (const std::bad_alloc&) {
+        return ko::com::E_NOINTERFACE;
+    }
+    // Each new object holds its own count of 1; the model gains no reference.
+    return *object ? ko::com::S_OK : ko::com::E_NOINTERFACE;
 }
 
 std::uint32_t ToIModelImpOv::Release() {
@@ -158,16 +188,23 @@ std::int32_t ToIModelImpOv::CountEntityItems() const {
     return CountEntities();
 }
 
-IEntityOv* ToIModelImpOv::GetEntityItem(std::int32_t) const {
-    NotSupportedYet();
+IEntityOv* ToIModelImpOv::GetEntityItem(std::int32_t index) const {
+    // Compared before adding 1, so the largest index cannot overflow.
+    ToEntityOv* entity =
+        index >= 0 && index < CountEntities() ? GetEntityByIndex(index + 1) : nullptr;
+    return FoundOrThrow<IEntityOv>(entity, ERR_ENTITY);
 }
 
 IEntityOv* ToIModelImpOv::GetEntity(const StringBase& name) const {
     return FoundOrThrow(GetEntityNoThrow(name), ERR_ENTITY);
 }
 
-IEntityOv* ToIModelImpOv::GetEntityNoThrow(const StringBase&) const {
-    NotSupportedYet();
+IEntityOv* ToIModelImpOv::GetEntityNoThrow(const StringBase& name) const {
+    return GetEntityByNameNoThrow_(name);
+}
+
+ToEntityOv* ToIModelImpOv::GetEntityByNameNoThrow_(const StringBase& name) const {
+    return GetEntityByName(GetNameMap().ConvertEntityNameEx(name, ToNameMapOv::TO_NAME));
 }
 
 IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, const StringBase& baseEntityName,
@@ -180,10 +217,29 @@ IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEn
     return CreateEntity(name, baseEntity, derivation, nullptr);
 }
 
-IEntityOv* ToIModelImpOv::CreateEntity(const StringBase&, const StringBase&, cDerivationType,
-                                       IModelNamespaceOv*) {
+IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, const StringBase& baseEntityName,
+                                       cDerivationType derivation, IModelNamespaceOv* nameSpace) {
     CheckProtection();
-    NotSupportedYet();
+    ToEntityOv* base = FoundOrThrow(GetEntityByNameNoThrow_(baseEntityName), ERR_SUPERTYPE_LIST);
+    ToEntityOv* entity = nullptr;
+    if (derivation == FULL_SUB_ENTITY) {
+        entity = FoundOrThrow(CreateSubEntity(name, base, 0), ERR_ENTITY);
+    } else if (derivation == DERIVED_FROM_BASE_ELEMENT) {
+        if (base->GetBaseEntity() != base)
+            throw ERR_SUPERTYPE_LIST;
+        const ToAttributeOv* instanceAttributes =
+            base->GetAttributInfo(base->GetAttributeIndex(kInstanceAttributes));
+        if (!instanceAttributes)
+            throw ERR_WRITE_PROTECTED;
+        entity = FoundOrThrow(CreateSubEntityWithoutAttributes(name, base, 0), ERR_ENTITY);
+        const cErrCodeOv added = entity->AddAttribute(*instanceAttributes);
+        if (added != ERR_OK)
+            throw added;
+    } else {
+        throw ERR_ENTITY;
+    }
+    entity->SetNamespace(nameSpace);
+    return entity;
 }
 
 IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEntity,
@@ -268,21 +324,37 @@ void ToIModelImpOv::CreateKROModel_(const StringBase&) {
     NotSupportedYet();
 }
 
-StringBase ToIModelImpOv::MapAttributeName(const StringBase&, const StringBase&) const {
-    NotSupportedYet();
+StringBase ToIModelImpOv::MapAttributeName(const StringBase& entityName,
+                                           const StringBase& attributeName) const {
+    auto* entity = static_cast<ToEntityOv*>(GetEntity(entityName));
+    return GetNameMap().ConvertAttributeName(entity, attributeName, ToNameMapOv::TO_NAME);
 }
 
-StringBase ToIModelImpOv::MapAttributeBaseName(const StringBase&, const StringBase&) const {
-    NotSupportedYet();
+StringBase ToIModelImpOv::MapAttributeBaseName(const StringBase& entityName,
+                                               const StringBase& attributeName) const {
+    auto* entity = static_cast<ToEntityOv*>(GetEntity(entityName));
+    return GetNameMap().ConvertAttributeName(entity, attributeName, ToNameMapOv::TO_ALIAS);
 }
 
 IModelNamespaceOv* ToIModelImpOv::CreateNamespace(const StringBase& prefix, const StringBase& uri) {
     return FoundOrThrow(CreateNamespaceNoThrow(prefix, uri), ERR_WRITE_PROTECTED);
 }
 
-IModelNamespaceOv* ToIModelImpOv::CreateNamespaceNoThrow(const StringBase&, const StringBase&) {
+IModelNamespaceOv* ToIModelImpOv::CreateNamespaceNoThrow(const StringBase& prefix,
+                                                         const StringBase& uri) {
     CheckProtection();
-    NotSupportedYet();
+    if (GetNamespaceByUriNoThrow_(uri))
+        return nullptr;
+    ToIModelNamespaceImpOv* nameSpace = nullptr;
+    try {
+        nameSpace = new ToIModelNamespaceImpOv(this, prefix, uri);
+        AppendNamespace_(nameSpace);
+    } catch (const std::bad_alloc&) {
+        if (nameSpace)
+            nameSpace->Release();
+        throw ERR_NO_MEMORY;
+    }
+    return nameSpace;
 }
 
 IModelNamespaceOv* ToIModelImpOv::GetNamespaceByPrefix(const StringBase& prefix) const {
@@ -367,6 +439,58 @@ IModelNamespaceOv* ToIModelImpOv::GetNamespaceByPrefixNoThrow_(const StringBase&
 IModelNamespaceOv* ToIModelImpOv::GetNamespaceByUriNoThrow_(const StringBase& uri) const {
     const NamespaceEntry_* entry = FirstWith(namespaces_, &NamespaceEntry_::uri, uri);
     return entry == nullptr ? nullptr : entry->nameSpace;
+}
+
+void ToIModelImpOv::CopyModelImpElements(ToIModelImpOv* target) {
+    CopyNamespaces(target);
+    CopyEnumerations(target);
+}
+
+void ToIModelImpOv::CopyNamespaces(ToIModelImpOv* target) {
+    try {
+        for (NamespaceEntry_* entry = namespaces_.Begin(); entry != namespaces_.End(); ++entry) {
+            target->CheckProtection();
+            // A target that has the URI already (the base model's namespace) keeps its own;
+            // stopping there would lose every later namespace.
+            if (!target->GetNamespaceByUriNoThrow_(entry->uri))
+                target->CreateNamespace(entry->prefix, entry->uri);
+        }
+    } catch (cErrCodeOv) {
+        // The copy ends; the namespaces copied so far stay.
+    }
+}
+
+void ToIModelImpOv::CopyEnumerations(ToIModelImpOv* target) {
+    ToStructureOv* store = target->GetDastru();
+    const StringBase saved = store->GetSchema();
+    try {
+        for (std::uint32_t i = 0; i < enumerations_.Size(); ++i) {
+            IEnumOv* source = enumerations_.At(i)->enumeration;
+            try {
+                CopyEnumeration_(*source, *target);
+            } catch (cErrCodeOv) {
+                // This one is abandoned; what was made of it stays in the target.
+            }
+        }
+    } catch (...) {
+        store->SetSchema(saved);
+        throw;
+    }
+    store->SetSchema(saved);
+}
+
+void ToIModelImpOv::CopyEnumeration_(IEnumOv& source, ToIModelImpOv& target) {
+    ToStructureOv& store = *target.GetDastru();
+    if (const auto* made = dynamic_cast<const ToIEnumImpOv*>(&source))
+        store.SetSchema(made->GetSchema());
+    IModelNamespaceOv* nameSpace = source.GetNamespace();
+    IEnumOv* copy = nameSpace ? target.CreateEnum(source.GetName(),
+                                                  target.GetNamespaceByUri(nameSpace->GetUri()))
+                              : target.CreateEnum(source.GetName());
+    for (std::int32_t k = 0; k < source.CountItems(); ++k) {
+        const std::int32_t value = source.GetItemValue(k);
+        copy->AddItem(source.GetItemName(k), &value);
+    }
 }
 
 } // namespace Orvel

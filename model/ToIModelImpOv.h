@@ -121,7 +121,18 @@ public:
     ko::xel::StringBase MIVOSR_CALL GetKroBinDir() override;
     ko::xel::StringBase MIVOSR_CALL GetKroDir() override;
 
+    // Each namespace by prefix and URI, in creation order, into a target store; one whose URI
+    // the target has is skipped, and a write-protected target ends the copy.
+    void CopyNamespaces(ToIModelImpOv* target);
+    // Each enumeration in name order with its items and values into a target store, under its
+    // own schema name and in the target's namespace of the same URI; one that fails (an
+    // existing name) is skipped. The target's schema name is restored on every way out.
+    void CopyEnumerations(ToIModelImpOv* target);
+
 protected:
+    // Namespaces, then enumerations into the target store's model (a store copy).
+    void CopyModelImpElements(ToIModelImpOv* target);
+
     // A new enumeration of that name and namespace (null: none), listed with the model's
     // reference; 27 when the name exists, 81 without memory, 42 while write-protected.
     IEnumOv* CreateEnum(const ko::xel::StringBase& name, IModelNamespaceOv* nameSpace);
@@ -140,6 +151,14 @@ protected:
 
 private:
     friend class ToIEnumImpOv;
+    // Views create enumerations with their tag.
+    friend class ToIModelNamespaceImpOv;
+
+    // A new model utility or kernel settings object for QueryInterface.
+    ko::com::HRESULT NewAuxiliary_(const ko::com::Guid& iid, void** object);
+    // The entity of that application name: mapped to its internal name, then looked up.
+    ToEntityOv* GetEntityByNameNoThrow_(const ko::xel::StringBase& name) const;
+    void CopyEnumeration_(IEnumOv& source, ToIModelImpOv& target);
     // The base-model builder takes back what a failed build made.
     friend class ::ToBaseModelBuilderOv;
 

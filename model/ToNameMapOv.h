@@ -127,7 +127,7 @@ public:
     };
 
     // The position among the values of "alias_names" that holds the application name.
-    static const std::int32_t APPLNAME_INDEX = 1;
+    static constexpr std::int32_t APPLNAME_INDEX = 1;
 
     // Nothing cached, an empty pool. store may be null (a model without a store): then no
     // name is mapped.

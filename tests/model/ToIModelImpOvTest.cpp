@@ -37,8 +37,9 @@ TEST(ModelBase, QueryInterfaceAnswersEachIdentifier) {
         {"IEntityOv", Orvel::IID_IEntityOv, NONE},
         {"IEnumOv", Orvel::IID_IEnumOv, NONE},
         {"IModelNamespaceOv", Orvel::IID_IModelNamespaceOv, NONE},
+        // Without a store there is no converter to hand out; the model utility is tested with
+        // the auxiliary objects.
         {"IKernelSettingsOv", Orvel::IID_IKernelSettingsOv, NONE},
-        {"IModelUtilOv", Orvel::IID_IModelUtilOv, NONE},
         {"unknown", unknown, NONE},
     };
     TestModel model;

@@ -1,0 +1,56 @@
+#include "model/IKernelSettingsImpOv.h"
+
+#include "values/ToConvertOv.h"
+#include "values/ToGenValsOv.h"
+
+namespace Orvel {
+
+ko::com::HRESULT IKernelSettingsImpOv::QueryInterface(const ko::com::Guid& iid, void** object) {
+    return ko::com::QuerySingleInterface(static_cast<IKernelSettingsOv*>(this),
+                                         IID_IKernelSettingsOv, iid, object);
+}
+
+std::uint32_t IKernelSettingsImpOv::AddRef() {
+    return static_cast<std::uint32_t>(++count_);
+}
+
+std::uint32_t IKernelSettingsImpOv::Release() {
+    const std::int32_t count = --count_;
+    if (count == 0)
+        delete this;
+    return static_cast<std::uint32_t>(count);
+}
+
+void IKernelSettingsImpOv::GetNoValue(const cValTypOv& type, ToGenValsOv& values) {
+    const ToConvertOv& c = *converter_;
+    switch (type) {
+    case TYP_U8:
+        values.SetValue(c.NoValueByte);
+        break;
+    case TYP_I16:
+        values.SetValue(c.NoValueShort);
+        break;
+    case TYP_I32:
+        values.SetValue(c.NoValueLong);
+        break;
+    case TYP_I64:
+        values.SetValue(c.NoValueInt64);
+        break;
+    case TYP_F32:
+        values.SetValue(c.NoValueFloat);
+        break;
+    case TYP_F64:
+        values.SetValue(c.NoValueDouble);
+        break;
+    case TYP_TIME:
+        values.SetValue(c.NoValueTime);
+        break;
+    case TYP_STRING:
+        values.SetValue(c.NoValueString);
+        break;
+    default:
+        break; // no marker of this type is handed out
+    }
+}
+
+} // namespace Orvel
