@@ -2,13 +2,16 @@
 // number, and of the model base, whose store supplies the operations after its destructor.
 #include "model/IAttributeOv.h"
 #include "model/IEntityOv.h"
+#include "model/IKernelSettingsImpOv.h"
 #include "model/IKernelSettingsOv.h"
 #include "model/IKroInfoOv.h"
 #include "model/IModelNamespaceOv.h"
 #include "model/IModelOv.h"
+#include "model/IModelUtilImpOv.h"
 #include "model/IModelUtilOv.h"
 #include "model/ToEntityOv.h"
 #include "model/ToIModelImpOv.h"
+#include "model/ToIModelNamespaceImpOv.h"
 
 #include "tests/VirtualSlot.h"
 
@@ -71,12 +74,19 @@ TEST(ModelInterfaceSlots, Model) {
     static_assert(!std::has_virtual_destructor_v<IModelOv>);
 }
 
+template <class View> void ExpectNamespaceSlots() {
+    ExpectModelSlots<View>();
+    EXPECT_EQ(VirtualSlot(&View::GetPrefix), 26);
+    EXPECT_EQ(VirtualSlot(&View::GetUri), 27);
+    EXPECT_EQ(VirtualSlot(&View::GetModel), 28);
+}
+
 TEST(ModelInterfaceSlots, NamespaceFollowsTheModelsSlots) {
-    ExpectModelSlots<IModelNamespaceOv>();
-    EXPECT_EQ(VirtualSlot(&IModelNamespaceOv::GetPrefix), 26);
-    EXPECT_EQ(VirtualSlot(&IModelNamespaceOv::GetUri), 27);
-    EXPECT_EQ(VirtualSlot(&IModelNamespaceOv::GetModel), 28);
+    ExpectNamespaceSlots<IModelNamespaceOv>();
+    ExpectNamespaceSlots<Orvel::ToIModelNamespaceImpOv>();
     static_assert(!std::has_virtual_destructor_v<IModelNamespaceOv>);
+    static_assert(!std::is_copy_constructible_v<Orvel::ToIModelNamespaceImpOv>);
+    static_assert(!std::is_copy_assignable_v<Orvel::ToIModelNamespaceImpOv>);
 }
 
 // Under g++ the virtual destructor takes two entries (26 and 27), then the store's operations.
@@ -105,6 +115,8 @@ TEST(ModelInterfaceSlots, KroInfoKernelSettingsAndModelUtil) {
     EXPECT_EQ(VirtualSlot(&IKroInfoOv::GetKroDir), 4);
     EXPECT_EQ(VirtualSlot(&IKernelSettingsOv::GetNoValue), 3);
     EXPECT_EQ(VirtualSlot(&IModelUtilOv::CreateReadOnlyModel), 3);
+    EXPECT_EQ(VirtualSlot(&Orvel::IKernelSettingsImpOv::GetNoValue), 3);
+    EXPECT_EQ(VirtualSlot(&Orvel::IModelUtilImpOv::CreateReadOnlyModel), 3);
     static_assert(!std::has_virtual_destructor_v<IKroInfoOv>);
     static_assert(!std::has_virtual_destructor_v<IKernelSettingsOv>);
     static_assert(!std::has_virtual_destructor_v<IModelUtilOv>);

@@ -121,6 +121,26 @@ TEST_F(ModelTest, ChangingModelSlotsCheckProtectionFirst) {
     EXPECT_EQ(store_->CountNamespaceItems(), 0);
 }
 
+TEST_F(ModelTest, ChangingViewSlotsCheckProtectionFirst) {
+    IModelNamespaceOv* view = store_->CreateNamespace(u"ab", u"urn:ab");
+    store_->SetModelWriteProtection(true);
+    const std::vector<std::function<void()>> changes = {
+        [&] { view->CreateEntity(u"A", u"none", static_cast<Derivation>(7)); },
+        [&] {
+            view->CreateEntity(u"A", static_cast<IEntityOv*>(nullptr), Derivation::FULL_SUB_ENTITY);
+        },
+        [&] { view->RemoveEntity(u"none"); },
+        [&] { view->CreateEnum(u"e"); },
+        [&] { view->DeleteEnum(u"none"); },
+        [&] { view->CreateBaseModel(u"EXP", u""); },
+        [&] { view->CreateNamespace(u"p", u"urn:ab"); },
+        [&] { view->CreateNamespaceNoThrow(u"p", u"urn:ab"); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        EXPECT_EQ(ThrownCode(changes[i]), Orvel::ERR_WRITE_PROTECTED) << i;
+    EXPECT_EQ(view->GetNamespaceByUri(u"urn:ab"), view);
+}
+
 TEST_F(ModelTest, Namespaces) {
     IModelNamespaceOv* first = store_->CreateNamespace(u"ab", u"urn:first");
     EXPECT_EQ(store_->CreateNamespaceNoThrow(u"cd", u"urn:first"), nullptr);
