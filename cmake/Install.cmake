@@ -33,6 +33,7 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/TaskAllocator.h
   model/BaseModelTables.h
   exchange/ExchangeTextOutput.h
+  exchange/StepRecordWriter.h
   values/SwapFiles.h
   values/SwapPolicy.h)
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/AsciiText.h"
+#include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-class ExchangeTextOutput {
+class MIVOSR_API ExchangeTextOutput {
 public:
     // Writes into file, which stays open; the buffer is allocated here (bad_alloc).
     explicit ExchangeTextOutput(std::FILE* file);

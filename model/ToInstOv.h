@@ -46,6 +46,7 @@ class MIVOSR_API ToInstOv {
     friend class ToEntityOv;
     // Builds instances over implementations of its own choosing.
     friend class ToInstOvTest;
+    friend struct StepTestInstances;
 
 public:
     // Makes the implementation of a new instance: null when it cannot be allocated, else the

@@ -1,6 +1,7 @@
 // An instance implementation for tests: every operation writes one line "Name(arguments)" into
 // calls and answers what the test set up. Instance attributes live in a real attribute store
 // with the store's converter, so that undo recording meets real values.
+// Other suites derive from it to serve some slots for real.
 #pragma once
 
 #include "model/ToInstAbstractOv.h"
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class RecordingInstImpl final : public ToInstAbstractOv {
+class RecordingInstImpl : public ToInstAbstractOv {
 public:
     explicit RecordingInstImpl(ToInstOv* owner) : ToInstAbstractOv(owner) { ++alive; }
     ~RecordingInstImpl() override { --alive; }
