@@ -18,18 +18,9 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 class ToEntityOv;
-
-namespace Orvel {
-
-// The element types a channel holds, one per value-type code 1 to 9 and 11.
-#define MIVOSR_IS_CHANNEL_ELEMENT(T) std::is_same_v<E, T> ||
-template <class E>
-concept ChannelElement = (MIVOSR_CHANNEL_ELEMENT_TYPES(MIVOSR_IS_CHANNEL_ELEMENT) false);
-#undef MIVOSR_IS_CHANNEL_ELEMENT
-
-} // namespace Orvel
 
 class MIVOSR_API ToChannelOv {
     // Binds channels to the attributes of an entity while no instance exists to bind through.
@@ -97,29 +88,33 @@ public:
     Orvel::cErrCodeOv ResetMatrix() { return Orvel::ERR_NOT_SUPPORTED; }
     std::int32_t IsMatrix() { return 0; }
 
-    // The typed slots 9 to 12, one virtual call: for T other than the channel's type 20.
-    template <Orvel::ChannelElement T>
-    Orvel::cErrCodeOv SetValue(std::int32_t position, const T& value) {
-        ToChaAbsOv<T>* storage = Typed_<T>();
-        return storage != nullptr ? storage->SetValue(position, value)
-                                  : Orvel::ERR_TYPE_NOT_ALLOWED;
+    // The typed slots 9 to 12, one overload per element type and one virtual call: for a type
+    // other than the channel's 20. Plain overloads, so that what converts to an element (a text
+    // literal, a null reference) finds its form. The string and time values are copies.
+#define MIVOSR_CHANNEL_TYPED_FORMS(T)                                                              \
+    Orvel::cErrCodeOv SetValue(std::int32_t position, T value) {                                   \
+        ToChaAbsOv<T>* storage = Typed_<T>();                                                      \
+        return storage != nullptr ? storage->SetValue(position, std::move(value))                  \
+                                  : Orvel::ERR_TYPE_NOT_ALLOWED;                                   \
+    }                                                                                              \
+    Orvel::cErrCodeOv GetValue(std::int32_t position, T* out) {                                    \
+        ToChaAbsOv<T>* storage = Typed_<T>();                                                      \
+        return storage != nullptr ? storage->GetValue(position, out)                               \
+                                  : Orvel::ERR_TYPE_NOT_ALLOWED;                                   \
+    }                                                                                              \
+    Orvel::cErrCodeOv SetValues(std::int32_t first, std::int32_t count,                            \
+                                const std::type_identity_t<T>* values) {                           \
+        ToChaAbsOv<T>* storage = Typed_<T>();                                                      \
+        return storage != nullptr ? storage->SetValues(first, count, values)                       \
+                                  : Orvel::ERR_TYPE_NOT_ALLOWED;                                   \
+    }                                                                                              \
+    Orvel::cErrCodeOv GetValues(std::int32_t first, std::int32_t count, T* out) {                  \
+        ToChaAbsOv<T>* storage = Typed_<T>();                                                      \
+        return storage != nullptr ? storage->GetValues(first, count, out)                          \
+                                  : Orvel::ERR_TYPE_NOT_ALLOWED;                                   \
     }
-    template <Orvel::ChannelElement T> Orvel::cErrCodeOv GetValue(std::int32_t position, T* out) {
-        ToChaAbsOv<T>* storage = Typed_<T>();
-        return storage != nullptr ? storage->GetValue(position, out) : Orvel::ERR_TYPE_NOT_ALLOWED;
-    }
-    template <Orvel::ChannelElement T>
-    Orvel::cErrCodeOv SetValues(std::int32_t first, std::int32_t count, const T* values) {
-        ToChaAbsOv<T>* storage = Typed_<T>();
-        return storage != nullptr ? storage->SetValues(first, count, values)
-                                  : Orvel::ERR_TYPE_NOT_ALLOWED;
-    }
-    template <Orvel::ChannelElement T>
-    Orvel::cErrCodeOv GetValues(std::int32_t first, std::int32_t count, T* out) {
-        ToChaAbsOv<T>* storage = Typed_<T>();
-        return storage != nullptr ? storage->GetValues(first, count, out)
-                                  : Orvel::ERR_TYPE_NOT_ALLOWED;
-    }
+    MIVOSR_CHANNEL_ELEMENT_TYPES(MIVOSR_CHANNEL_TYPED_FORMS)
+#undef MIVOSR_CHANNEL_TYPED_FORMS
 
 private:
     // Binds the channel to attribute number of entity and creates its storage: result 11 when

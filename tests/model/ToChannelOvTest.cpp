@@ -294,6 +294,22 @@ TEST_F(ToChannelOvTest, TypedFormsServeOnlyTheChannelsOwnType) {
         ChannelTypes{});
 }
 
+// One typed form per element type, as callers with a text literal or a null reference expect.
+TEST_F(ToChannelOvTest, TypedFormsTakeWhatConvertsToTheirElement) {
+    auto names = Make(Orvel::TYP_STRING);
+    EXPECT_EQ(names->SetValue(1, u"literal"), Orvel::ERR_OK);
+    StringBase read;
+    ASSERT_EQ(names->GetValue(1, &read), Orvel::ERR_OK);
+    EXPECT_EQ(mivosr_test::Ascii(read), "literal");
+
+    auto references = Make(Orvel::TYP_REF, AGGR_SEQUENCE, 2, 4);
+    EXPECT_EQ(references->SetValue(2, nullptr), Orvel::ERR_OK);
+    ToInstOv* reference = Sample<ToInstOv*>();
+    ASSERT_EQ(references->GetValue(2, &reference), Orvel::ERR_OK);
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(Flags(*references), "01");
+}
+
 TEST_F(ToChannelOvTest, StringAndTimeFormsStoreCopies) {
     auto names = Make(Orvel::TYP_STRING);
     StringBase name = Wide("first");
