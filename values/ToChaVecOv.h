@@ -9,10 +9,12 @@
 #include "values/ToChaAbsOv.h"
 #include "values/ToChaArrayOv.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 class ToChaSwapOv;
+class ToStructureOv;
 struct ToSwapStateOv;
 
 template <class T> class MIVOSR_API ToChaVecOv final : public ToChaAbsOv<T> {
@@ -22,6 +24,12 @@ public:
     // failure is reported through result (set to 0 by the caller): 81 when the values cannot
     // be allocated, or the swap record's code (80, 84, 20); the storage then holds no values.
     ToChaVecOv(std::int32_t initialLength, ToSwapStateOv* swapState, Orvel::cErrCodeOv& result);
+    // The same with the swap state of store (null: never swap). Defined beside the store
+    // (model/ToChaVecOvOfStore.cpp), which owns the state; values/ only names it.
+    ToChaVecOv(std::int32_t initialLength, ToStructureOv* store, Orvel::cErrCodeOv& result);
+    // Neither a store nor a swap state: never swaps.
+    ToChaVecOv(std::int32_t initialLength, std::nullptr_t, Orvel::cErrCodeOv& result)
+        : ToChaVecOv(initialLength, static_cast<ToSwapStateOv*>(nullptr), result) {}
     // A swap record goes to the store's pool while the store pools them, else it is closed.
     ~ToChaVecOv() override;
 

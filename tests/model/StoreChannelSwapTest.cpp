@@ -52,4 +52,36 @@ TEST_F(StoreChannelSwapTest, ScriptAgreesThroughAStoreThatLeavesNoFilesBehind) {
     EXPECT_TRUE(fs::is_empty(swapFolder_));
 }
 
+// A vector made for a store reads the store's swap settings: none swaps under "never", a
+// vector past one chunk swaps under "always"; no store never swaps.
+TEST_F(StoreChannelSwapTest, VectorMadeForAStoreFollowsItsSwapSettings) {
+    ToStructureOv* store = ToStructureOv::CreateDastru();
+    ASSERT_NE(store, nullptr);
+    {
+        Orvel::cErrCodeOv result = Orvel::ERR_OK;
+        ToChaVecOv<double> never(3, store, result);
+        ASSERT_EQ(result, Orvel::ERR_OK);
+        std::int32_t kind = -1;
+        EXPECT_NE(never.GetDataPointer(kind), nullptr);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(never.GetChannelLength(), 3);
+        EXPECT_EQ(never.CountSetValues(), 0);
+
+        store->SetGlobals(GLOB_SWAP_MODE, 1, 0, StringBase());
+        store->SetGlobals(GLOB_SWAP_FOLDER, 0, 0, mivosr_test::Utf16(swapFolder_));
+        store->SetGlobals(GLOB_SWAP_CHUNK, 8, 0, StringBase());
+        ToChaVecOv<double> always(20, store, result);
+        ASSERT_EQ(result, Orvel::ERR_OK);
+        always.GetDataPointer(kind);
+        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(always.GetChannelLength(), 20);
+
+        ToChaVecOv<double> noStore(20, nullptr, result);
+        noStore.GetDataPointer(kind);
+        EXPECT_EQ(kind, 0);
+    }
+    ToStructureOv::DeleteDastru(store);
+    EXPECT_TRUE(fs::is_empty(swapFolder_));
+}
+
 } // namespace
