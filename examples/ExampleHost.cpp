@@ -22,6 +22,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -196,6 +199,40 @@ void StoreModel() {
     ToStructureOv::DeleteDastru(store);
 }
 
+// The folder of the example program, where it writes its files.
+std::filesystem::path programFolder;
+
+// Prints a file the example wrote, line by line, indented.
+void PrintFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::printf("    | %s\n", line.c_str());
+    }
+}
+
+// The model as an EXPRESS schema file, which the library reads back as a model.
+void ExpressSchema() {
+    ToStructureOv* store = ToStructureOv::CreateDastru();
+    if (store == nullptr) {
+        std::printf("  no store could be made (out of memory)\n");
+        return;
+    }
+    store->SetSchema(StringBase(u"example_model"));
+    ToEntityOv* measurement = store->CreateEntity(StringBase(u"Measurement"), 1);
+    ToEntityOv* channel = store->CreateEntity(StringBase(u"Channel"), 2);
+    measurement->AddAttribute(StringBase(u"name"), Orvel::TYP_STRING);
+    measurement->AddAttribute(StringBase(u"started"), Orvel::TYP_TIME);
+    channel->AddAttribute(StringBase(u"values"), Orvel::TYP_F64, AGGR_SEQUENCE, 0, 0);
+    channel->AttachAttrSpecifier(StringBase(u"values"), StringBase(u"AGGRTYPE"), 1);
+    channel->AddAttribute(StringBase(u"measurement"), measurement);
+    const std::filesystem::path file = programFolder / "example-model.exp";
+    const Orvel::cErrCodeOv code = store->SaveMetaData(StringBase(file.string().c_str()), 0);
+    std::printf("  SaveMetaData wrote %s (result %d):\n", file.string().c_str(),
+                static_cast<int>(code));
+    PrintFile(file);
+    ToStructureOv::DeleteDastru(store);
+}
+
 struct Layer {
     const char* name;
     const char* shows;
@@ -213,12 +250,15 @@ constexpr Layer kLayers[] = {
     {"values", "the converter", Converter},
     {"values", "the swap cache", SwapRecord},
     {"model", "a store and its application model", StoreModel},
+    {"exchange", "the model as an EXPRESS schema file", ExpressSchema},
 };
 
 } // namespace
 
-int main() {
+int main(int, char** argv) {
     try {
+        programFolder =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(argv[0])).parent_path();
         std::printf("mivosr example host: each built layer once\n");
         for (const Layer& layer : kLayers) {
             std::printf("[%s] %s\n", layer.name, layer.shows);
