@@ -107,6 +107,12 @@ TEST_F(ExpressSchemaWriterTest, WritesEveryTypeEachDefinedOnce) {
     EXPECT_EQ(Save(), Golden("express-kinds.exp"));
 }
 
+// The built-in base model as a schema, for the reader to read back.
+TEST_F(ExpressSchemaWriterTest, WritesTheBaseModel) {
+    store_->CreateBaseModel(u"ASAM", u"26");
+    EXPECT_EQ(Save(), Golden("base-model.exp"));
+}
+
 TEST_F(ExpressSchemaWriterTest, AttributeLinesAndTheirMarkers) {
     ToEntityOv* unit = Entity(u"Unit");
     ToEntityOv* other = Entity(u"Other");
