@@ -31,9 +31,18 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/ProviderSlot.h
   foundation/osdep/ReadWholeFile.h
   foundation/osdep/TaskAllocator.h
-  model/BaseModelTables.h
   exchange/ExchangeTextOutput.h
+  exchange/ExpressReadActions.h
+  exchange/StepHeaderEntities.h
+  exchange/StepReadActions.h
+  exchange/StepReadContext.h
   exchange/StepRecordWriter.h
+  exchange/StepScanner.h
+  exchange/StepTextArena.h
+  exchange/StepTokenText.h
+  exchange/StepTokenValue.h
+  model/BaseModelTables.h
+  values/AsciiUnits.h
   values/SwapFiles.h
   values/SwapPolicy.h)
 

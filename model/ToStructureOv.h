@@ -215,6 +215,12 @@ public:
     // The model written as an EXPRESS schema file (the number is not used); 60 when the file
     // cannot be written, and the file is then as it was.
     Orvel::cErrCodeOv SaveMetaData(const ko::xel::StringBase& fileName, std::int32_t unused);
+    // LoadMetaData and LoadData read the same way: an EXPRESS schema or a STEP physical file,
+    // whichever the file holds (see ReadStepOrExpressFile).
+    Orvel::cErrCodeOv LoadMetaData(const ko::xel::StringBase& fileName, std::int32_t logFlag,
+                                   const ko::xel::StringBase& logFileName);
+    Orvel::cErrCodeOv LoadData(const ko::xel::StringBase& fileName, std::int32_t logFlag,
+                               const ko::xel::StringBase& logFileName);
 
     // Test seam: the performer the store's undo logs perform through, this one and later ones.
     void SetUndoPerformer_(IUndoPerformerOv* performer);

@@ -5,3 +5,15 @@
 Orvel::cErrCodeOv ToStructureOv::SaveMetaData(const ko::xel::StringBase& fileName, std::int32_t) {
     return WriteExpressSchema(this, fileName);
 }
+
+Orvel::cErrCodeOv ToStructureOv::LoadMetaData(const ko::xel::StringBase& fileName,
+                                              std::int32_t logFlag,
+                                              const ko::xel::StringBase& logFileName) {
+    return ReadStepOrExpressFile(this, fileName, logFlag, logFileName);
+}
+
+Orvel::cErrCodeOv ToStructureOv::LoadData(const ko::xel::StringBase& fileName,
+                                          std::int32_t logFlag,
+                                          const ko::xel::StringBase& logFileName) {
+    return ReadStepOrExpressFile(this, fileName, logFlag, logFileName);
+}
