@@ -12,8 +12,7 @@ Orvel::cErrCodeOv ToStructureOv::LoadMetaData(const ko::xel::StringBase& fileNam
     return ReadStepOrExpressFile(this, fileName, logFlag, logFileName);
 }
 
-Orvel::cErrCodeOv ToStructureOv::LoadData(const ko::xel::StringBase& fileName,
-                                          std::int32_t logFlag,
+Orvel::cErrCodeOv ToStructureOv::LoadData(const ko::xel::StringBase& fileName, std::int32_t logFlag,
                                           const ko::xel::StringBase& logFileName) {
     return ReadStepOrExpressFile(this, fileName, logFlag, logFileName);
 }

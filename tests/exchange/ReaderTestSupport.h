@@ -26,8 +26,7 @@ protected:
     Orvel::cErrCodeOv ReadPath(ToStructureOv* target, const std::string& file) {
         const std::string logFile = folder.Dir() + "read.log";
         ::testing::internal::CaptureStdout();
-        const Orvel::cErrCodeOv code =
-            ReadStepOrExpressFile(target, Wide(file), 1, Wide(logFile));
+        const Orvel::cErrCodeOv code = ReadStepOrExpressFile(target, Wide(file), 1, Wide(logFile));
         output = ::testing::internal::GetCapturedStdout();
         log = ReadAll(logFile);
         return code;

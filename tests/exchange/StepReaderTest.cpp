@@ -82,9 +82,8 @@ TEST_F(StepReaderTest, FilesThatCannotBeOpenedOrReadGive62) {
     EXPECT_EQ(ReadStepOrExpressFile(nullptr, Wide(missing), 0, u""), Orvel::ERR_NULL_OBJECT);
     // Without a log flag no log is written.
     const std::string file = folder.WriteFile("good.stp", ProbeFile);
-    EXPECT_EQ(
-        ReadStepOrExpressFile(store.get(), Wide(file), 0, Wide(folder.Dir() + "no.log")),
-        Orvel::ERR_OK);
+    EXPECT_EQ(ReadStepOrExpressFile(store.get(), Wide(file), 0, Wide(folder.Dir() + "no.log")),
+              Orvel::ERR_OK);
     EXPECT_FALSE(std::filesystem::exists(folder / "no.log"));
 }
 
