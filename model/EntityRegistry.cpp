@@ -170,6 +170,8 @@ cErrCodeOv ToStructureOv::DeleteEntity(ToEntityOv* entity) {
     const std::int32_t n = GetEntityIndex(entity);
     if (n == 0)
         return Orvel::ERR_ENTITY;
+    if (entity->live_.Count() != 0)
+        return Orvel::ERR_ENTITY_HAS_INSTANCES;
     // The schema reader deletes placeholders that other entities still name as supertype,
     // subtype or select type: no link may be left dangling.
     for (ToEntityOv** other = entities_.Begin(); other != entities_.End(); ++other)
@@ -182,6 +184,23 @@ cErrCodeOv ToStructureOv::DeleteEntity(ToEntityOv* entity) {
     if (entities_.IsEmpty())
         typeStrings_.Clear();
     return Orvel::ERR_OK;
+}
+
+std::int32_t ToStructureOv::GetModified() const {
+    for (ToEntityOv* const* entity = entities_.Begin(); entity != entities_.End(); ++entity)
+        if ((*entity)->GetModified() != 0)
+            return 1;
+    return 0;
+}
+
+void ToStructureOv::SetModified() {
+    for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity)
+        (*entity)->SetModified();
+}
+
+void ToStructureOv::ResetModified() {
+    for (ToEntityOv** entity = entities_.Begin(); entity != entities_.End(); ++entity)
+        (*entity)->ResetModified();
 }
 
 cErrCodeOv ToStructureOv::SortEntities(std::int32_t mode) {

@@ -75,6 +75,10 @@ ToEntityOv::ToEntityOv(const StringBase& name, ToStructureOv* store)
     : store_(store), name_(name), schema_(store->GetSchema()) {}
 
 ToEntityOv::~ToEntityOv() {
+    // Outside the store's own teardown the host hears of every instance that goes, and an open
+    // undo step keeps them.
+    if (store_->DestructorMode() == 0)
+        DeleteAllInstances(WHICH_ALL);
     RemoveAllInstances();
     for (ToAttributeOv** p = attributes_.Begin(); p != attributes_.End(); ++p)
         delete *p;
@@ -343,6 +347,9 @@ cErrCodeOv ToEntityOv::PutAttribute_(const StringBase& name, bool takeOver, Make
     const std::int32_t n = GetAttributeIndex(name);
     if (n != 0 && !overwrite_)
         return Orvel::ERR_NAME_EXISTS;
+    // Live instances hold their values by attribute number.
+    if (n != 0 && live_.Count() != 0)
+        return Orvel::ERR_ENTITY_HAS_INSTANCES;
     ToAttributeOv* attribute = nullptr;
     try {
         attribute = make();
@@ -396,6 +403,8 @@ void ToEntityOv::ReplaceAttribute_(std::int32_t n, ToAttributeOv* attribute) {
 cErrCodeOv ToEntityOv::CopyAttributesFrom(ToEntityOv* supertype, std::int32_t n) {
     if (!supertype || n <= 0)
         return Orvel::ERR_OK;
+    if (live_.Count() != 0)
+        return Orvel::ERR_ENTITY_HAS_INSTANCES;
     n = std::min(n, supertype->CountAttributes());
     const std::uint32_t own = attributes_.Size();
     // Which own attributes take a supertype attribute's place; each at most once, so that a
@@ -448,6 +457,8 @@ cErrCodeOv ToEntityOv::DeleteAttribute(const std::int32_t& n) {
     ToAttributeOv* attribute = Attribute_(n);
     if (!attribute)
         return Orvel::ERR_ATTR_NOT_FOUND;
+    if (live_.Count() != 0)
+        return Orvel::ERR_ENTITY_HAS_INSTANCES;
     attrIndex_.Erase(attribute->name_, n);
     const std::int32_t gaps = attribute->specifiers_[ATTR_GAP_COUNT];
     delete attribute;

@@ -10,8 +10,10 @@
 #include "foundation/StringBase.h"
 #include "foundation/Vector.h"
 #include "model/IEntityOv.h"
+#include "model/InstKindsOv.h"
 #include "model/ToAttributeOv.h"
 #include "model/ToIEntityImpOv.h"
+#include "model/ToInstanceListOv.h"
 #include "model/ToNameIndexOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/ValTypOv.h"
@@ -21,6 +23,7 @@
 
 class ToInstOv;
 class ToStructureOv;
+class ToUndoOv;
 
 namespace Orvel {
 class IEnumOv;
@@ -32,8 +35,9 @@ class MIVOSR_API ToEntityOv : public Orvel::ToIEntityImpOv {
     friend class ToStructureOv;
     // Registers itself at construction and reports its binding to a plugin instance.
     friend class ToInstOv;
-    // Reads and presets the instance lists.
+    // Read and preset the instance lists and create instances over test implementations.
     friend class ToInstOvTest;
+    friend class EntityInstancesTest;
 
 public:
     // Name copied, schema the store's schema name now, instance attributes allowed, everything
@@ -136,11 +140,69 @@ public:
     // IsReferenceValid with the instance's entity; 0 for a null instance.
     std::int32_t IsReferenceValidValue(std::int32_t n, const ToInstOv* instance) const;
 
-    // Instances.
-    // Destroys every live instance without notification, undo record or plugin call.
+    // Instances. Instances live in the live list (positions from 1, in creation order until a
+    // deletion moves the last one into the gap) or, deleted while an undo step was open, in the
+    // deleted list until their step is undone or dropped. The host's deletion callback is told
+    // before each move; it may change the lists itself, so every operation looks its instance
+    // up again afterwards.
+
+    // The number of instances of the kind; 0 for special kind 1, an abstract entity and kinds
+    // outside 0..4. Without a plugin bridge, kind 2 counts none and kind 4 the internal ones.
+    std::int32_t CountInstances(cWhichInstOv kind) const;
+    // The instances of the kind from the 0-based match start on, at most max: 14 for a negative
+    // start or max and for a start beyond the matches, 81 without memory for the list.
+    Orvel::cErrCodeOv GetInstances(cWhichInstOv kind, std::int32_t start, std::int32_t max,
+                                   ko::xel::Vector<ToInstOv*>& instances) const;
+    // The same into an array with room for max; count receives the number delivered.
+    Orvel::cErrCodeOv GetInstances(cWhichInstOv kind, std::int32_t start, std::int32_t max,
+                                   ToInstOv** instances, std::int32_t* count) const;
+    // A new array of the live instances, freed with ToStructureOv::DeleteInstanceList; null
+    // when there are none or no memory.
+    ToInstOv** GetInstanceList() const;
+    // Live instance n (from 1), null outside 1..count.
+    ToInstOv* GetInstanceByIndex(std::int32_t n) const noexcept { return live_.At(n); }
+    // Its position in the live list (from 1), 0 when it is not there.
+    std::int32_t GetInstanceIndex(const ToInstOv* instance) const noexcept {
+        return live_.Position(instance);
+    }
+    // The live instance with that instance number, null when none (a walk of the list).
+    ToInstOv* GetInstanceByInstNum(std::int32_t number) const;
+    // 34 when the instance is not live, else DeleteInstanceByIndex of its position.
+    Orvel::cErrCodeOv DeleteInstance(ToInstOv* instance);
+    // With an undo step open the instance moves to the deleted list (callback code 0, undo
+    // action 2), otherwise it is destroyed (code 3); the last live instance takes its place.
+    // 14 outside 1..count, 34 when the callback took it away, 81 when the deleted list cannot
+    // grow (nothing changed, nobody told).
+    Orvel::cErrCodeOv DeleteInstanceByIndex(std::int32_t n);
+    // Destroys a deleted instance (code 2): 34 when it is not in the deleted list, 41 for one
+    // bound to a plugin instance without force.
+    Orvel::cErrCodeOv FinallyDeleteInstance(ToInstOv* instance, std::int32_t force);
+    // Destroys every deleted instance (code 2), in list order.
+    Orvel::cErrCodeOv FinallyDeleteAllInstances();
+    // Brings a deleted instance back to the end of the live list with its number (code 1): 34
+    // when it is not in the deleted list, 81 when the live list cannot grow.
+    Orvel::cErrCodeOv UndeleteInstance(ToInstOv* instance);
+    // DeleteInstanceByIndex of every live instance of kind 0, 1 or 3, last position first; the
+    // first failure ends the walk (an instance the callback took away is none). 15 for other
+    // kinds.
+    Orvel::cErrCodeOv DeleteAllInstances(cWhichInstOv kind);
+    // Deletes a live instance bound to a plugin instance: 34 for null or one not live, 16 for an
+    // internal one.
+    Orvel::cErrCodeOv ClearExternalInstance(ToInstOv* instance);
+    // Destroys every live and deleted instance without notification, undo record or plugin call.
     void RemoveAllInstances();
     // Live instances that hold a plugin instance handle.
     std::int32_t GetBoundInstanceCount_() const noexcept { return boundInstances_; }
+
+    // Modified state: 1 while deleted instances are held, else the entity's flag, else the
+    // first modified live instance's answer.
+    std::int32_t GetModified() const;
+    // The flag and every live instance.
+    void SetModified();
+    void ResetModified();
+    // The flag only.
+    void SetModifiedFlag() noexcept { modified_ = 1; }
+    void ResetModifiedFlag() noexcept { modified_ = 0; }
 
     // Attributes.
     // A reference attribute whose select types are the n entries of the list (DEFTYPE 2).
@@ -207,14 +269,28 @@ public:
                                          const ko::xel::StringBase& kind) const;
 
 protected:
+    // The creation steps around construct, which builds an instance and sets its code: refused for
+    // special kind 1 (22) and abstract entities (34); 34 when no object came; an instance whose
+    // code is not 0 leaves the list and is destroyed; undo action 1 while a step is open.
+    using InstanceConstructor = ToInstOv* (*)(ToEntityOv* entity, Orvel::cErrCodeOv& code);
+    ToInstOv* CreateInstance_(InstanceConstructor construct, Orvel::cErrCodeOv* code);
     // Appends a new instance to the live list and answers its number, the next running number
     // (the first instance gets 2). 0 when the list cannot grow or the numbers are used up: the
     // instance is then not in the list.
     std::int32_t AddInstance(ToInstOv* instance);
 
 private:
-    // An instance of this entity took (true) or let go (false) its plugin instance handle.
-    void BoundInstanceChanged_(bool bound) noexcept;
+    // An instance of this entity took (true) or let go (false) its plugin instance handle; only
+    // live instances count.
+    void BoundInstanceChanged_(const ToInstOv* instance, bool bound) noexcept;
+    // The bound count follows an instance that leaves (-1) or joins (+1) the live list.
+    void BoundInstanceMoved_(const ToInstOv* instance, std::int32_t direction) noexcept;
+    // The store's undo log while a step is open, else null.
+    ToUndoOv* RecordingUndo_() const;
+    // Records action code with the entity name and the instance as its parameters.
+    void RecordInstanceAction_(ToUndoOv* undo, std::int16_t code, ToInstOv* instance);
+    // Takes instance n out of the list and destroys it.
+    void DestroyAt_(ToInstanceListOv& list, std::int32_t n);
     // The attribute of number n, null outside 1..count.
     ToAttributeOv* Attribute_(std::int32_t n) const noexcept;
     ToAttributeOv* Attribute_(const ko::xel::StringBase& name) const;
@@ -259,11 +335,13 @@ private:
     std::int32_t insertBefore_ = 0;
     std::int32_t overwrite_ = 0;
     std::int32_t instanceAttrs_ = 1;
-    ko::xel::Vector<ToInstOv*> liveInstances_; // owned
+    ToInstanceListOv live_;    // owned instances
+    ToInstanceListOv deleted_; // owned instances, deleted while an undo step was open
     std::int32_t runningNumber_ = 1;
-    // Instances that hold a plugin instance handle.
+    // Live instances that hold a plugin instance handle.
     std::int32_t boundInstances_ = 0;
-    // [deleted instances, filter, modified flag]
+    // [filter]
+    std::int32_t modified_ = 0;
     void* userPar_ = nullptr;
     Orvel::tSpecialEntityEnumOv special_ = Orvel::SPECIAL_NONE;
     Orvel::IModelNamespaceOv* namespace_ = nullptr;

@@ -582,6 +582,6 @@ cErrCodeOv ToInstOv::AttachPluginInstance(Orvel::IPluginInstanceOv* plugin) {
         old->Release();
     plugin_ = plugin;
     if ((old != nullptr) != (plugin != nullptr))
-        entity_->BoundInstanceChanged_(plugin != nullptr);
+        entity_->BoundInstanceChanged_(this, plugin != nullptr);
     return Orvel::ERR_OK;
 }

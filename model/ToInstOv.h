@@ -44,9 +44,10 @@ concept InstanceElement = std::is_same_v<T, std::uint8_t> || std::is_same_v<T, s
 
 class MIVOSR_API ToInstOv {
     friend class ToEntityOv;
-    // Builds instances over implementations of its own choosing.
+    // Build instances over implementations of their own choosing.
     friend class ToInstOvTest;
     friend struct StepTestInstances;
+    friend class EntityInstancesTest;
 
 public:
     // Makes the implementation of a new instance: null when it cannot be allocated, else the

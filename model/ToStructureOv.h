@@ -13,6 +13,7 @@
 #include "model/ToIModelImpOv.h"
 #include "model/ToNameIndexOv.h"
 #include "model/ToNameMapOv.h"
+#include "model/ToStoreUndoPerformerOv.h"
 #include "model/ToTypeStringsOv.h"
 #include "values/ToConvertOv.h"
 #include "values/ToSwapStateOv.h"
@@ -68,9 +69,15 @@ public:
     // 31 when there is no such entity, else DeleteEntity.
     Orvel::cErrCodeOv DeleteEntityByName(const ko::xel::StringBase& name) override;
     // Destroys an entity of this store and every link other entities hold to it (supertype,
-    // subtype, select type); 31 when it is not one of this store's. The last entity takes the
+    // subtype, select type); 31 when it is not one of this store's, 40 while it has live
+    // instances of any kind. The last entity takes the
     // type strings with it. The name map forgets what it read, as it keys entities by pointer.
     Orvel::cErrCodeOv DeleteEntity(ToEntityOv* entity);
+    // 1 when any entity answers its GetModified with not 0.
+    std::int32_t GetModified() const;
+    // SetModified and ResetModified of every entity.
+    void SetModified();
+    void ResetModified();
     // Mode 0 by name (case ignored), 1 by identifier, as a selection sort does it (equal keys
     // may change places); other modes and fewer than two entities change nothing. Always 0.
     Orvel::cErrCodeOv SortEntities(std::int32_t mode);
@@ -264,7 +271,9 @@ private:
     std::int32_t filterActive_ = 0;
     ToTypeStringsOv typeStrings_;
     ToUndoOv* undo_ = nullptr; // owned; null while undo is off
-    IUndoPerformerOv* undoPerformer_ = nullptr;
+    // The store's own performer unless a test put another in its place.
+    ToStoreUndoPerformerOv ownPerformer_{this};
+    IUndoPerformerOv* undoPerformer_ = &ownPerformer_;
     const char16_t wildcards_[3] = {u'?', u'*', u'\x1B'};
     std::int32_t destructorMode_ = 0;
     std::int32_t compareOnUndo_ = 1;

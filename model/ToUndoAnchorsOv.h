@@ -9,6 +9,7 @@
 #pragma once
 
 #include "foundation/MivosrApi.h"
+#include "model/ToPointerIndexOv.h"
 
 #include <cstdint>
 
@@ -39,24 +40,8 @@ public:
     void InstanceDestroyed(ToInstOv* instance) noexcept;
 
     // Number of named live instances.
-    std::uint32_t Size() const noexcept { return size_; }
+    std::uint32_t Size() const noexcept { return anchors_.Size(); }
 
 private:
-    struct Slot {
-        ToInstOv* key;
-        UndoAnchor* anchor;
-    };
-
-    std::uint32_t Home_(const ToInstOv* key) const noexcept;
-    // The slot of key, or null.
-    Slot* Find_(const ToInstOv* key) const noexcept;
-    // Removes the slot, moving later entries of its probe run back (no tombstones).
-    void Erase_(Slot* slot) noexcept;
-    // Doubles the slots (at least 16); false without memory, changing nothing.
-    bool Grow_() noexcept;
-
-    Slot* slots_ = nullptr; // capacity_ slots, a power of two; empty slots have a null key
-    std::uint32_t capacity_ = 0;
-    std::uint32_t size_ = 0;
-    std::uint32_t shift_ = 64; // 64 - log2(capacity_)
+    ToPointerIndexOv<ToInstOv, UndoAnchor*> anchors_;
 };

@@ -53,11 +53,9 @@ protected:
         return instance->CheckAddPosition_(index, position);
     }
     static std::uint32_t LiveCount(const ToEntityOv* entity) {
-        return entity->liveInstances_.Size();
+        return static_cast<std::uint32_t>(entity->live_.Count());
     }
-    static std::uint32_t LiveCapacity(const ToEntityOv* entity) {
-        return entity->liveInstances_.Capacity();
-    }
+    static std::uint32_t LiveCapacity(const ToEntityOv* entity) { return entity->live_.Capacity(); }
     static void SetRunningNumber(ToEntityOv* entity, std::int32_t n) { entity->runningNumber_ = n; }
 
     mivosr_test::StorePtr store = mivosr_test::NewStore();
