@@ -68,38 +68,48 @@ private:
     ToEntityOv& entity_;
 };
 
-// The value type a defined type's name gives, or TYP_BLOB when the name is none of them.
-cValTypOv NamedValueType(const StringBase& name) {
-    if (IsWord(name, u"T_DATE"))
-        return TYP_TIME;
-    if (IsWord(name, u"T_FLOAT"))
-        return TYP_F32;
-    if (IsWord(name, u"T_SHORT"))
-        return TYP_I16;
-    if (IsWord(name, u"T_UNKNOWN"))
-        return TYP_NONE;
-    if (IsWord(name, u"T_LONGLONG"))
-        return TYP_I32;
-    return TYP_BLOB;
+// The value type a defined type's name gives; false when the name is none of them.
+bool NamedValueType(const StringBase& name, cValTypOv& type) {
+    struct Named {
+        const char16_t* name;
+        cValTypOv type;
+    };
+    static constexpr Named names[] = {{u"T_DATE", TYP_TIME},
+                                      {u"T_FLOAT", TYP_F32},
+                                      {u"T_SHORT", TYP_I16},
+                                      {u"T_UNKNOWN", TYP_NONE},
+                                      {u"T_LONGLONG", TYP_I32}};
+    for (const Named& named : names) {
+        if (IsWord(name, named.name)) {
+            type = named.type;
+            return true;
+        }
+    }
+    return false;
 }
 
-// The value type and logical kind of an underlying base type; TYP_BLOB for another name.
-cValTypOv UnderlyingValueType(const StringBase& name, std::int32_t& logical) {
+// The value type and logical kind of a base type (or a named one); false for another name.
+bool BaseValueType(const StringBase& name, cValTypOv& type, std::int32_t& logical) {
     logical = 0;
-    const cValTypOv named = NamedValueType(name);
-    if (named != TYP_BLOB)
-        return named;
-    if (IsWord(name, u"BOOLEAN") || IsWord(name, u"LOGICAL")) {
-        logical = IsWord(name, u"BOOLEAN") ? 1 : 2;
-        return TYP_I16;
+    if (NamedValueType(name, type))
+        return true;
+    struct Base {
+        const char16_t* name;
+        cValTypOv type;
+        std::int32_t logical;
+    };
+    static constexpr Base bases[] = {{u"BOOLEAN", TYP_I16, 1}, {u"LOGICAL", TYP_I16, 2},
+                                     {u"INTEGER", TYP_I32, 0}, {u"REAL", TYP_F64, 0},
+                                     {u"NUMBER", TYP_F64, 0},  {u"STRING", TYP_STRING, 0},
+                                     {u"BINARY", TYP_BLOB, 0}};
+    for (const Base& base : bases) {
+        if (IsWord(name, base.name)) {
+            type = base.type;
+            logical = base.logical;
+            return true;
+        }
     }
-    if (IsWord(name, u"INTEGER"))
-        return TYP_I32;
-    if (IsWord(name, u"REAL") || IsWord(name, u"NUMBER"))
-        return TYP_F64;
-    if (IsWord(name, u"STRING"))
-        return TYP_STRING;
-    return TYP_BLOB;
+    return false;
 }
 
 // The model answers these codes of an addition only when memory ran out.
@@ -249,7 +259,7 @@ bool ExpressReadActions::BaseType(const StepTokenValue& type, const StepTokenVal
     std::int32_t n = 0;
     if (size && !SchemaInteger(*size, n))
         return false;
-    attribute_.type = UnderlyingValueType(word, attribute_.logical);
+    BaseValueType(word, attribute_.type, attribute_.logical);
     if (!size)
         return true;
     if (IsWord(word, u"INTEGER"))
@@ -429,16 +439,14 @@ void ExpressReadActions::ResolveNamedTypes_() {
                 const StringBase typeName = store_.GetTypeString(reached, 1);
                 const StringBase underlying = store_.GetTypeString(reached, 2);
                 std::int32_t logical = 0;
-                cValTypOv type = NamedValueType(typeName);
-                const bool byUnderlying = type == TYP_BLOB;
-                if (byUnderlying)
-                    type = UnderlyingValueType(underlying, logical);
-                if (type != TYP_BLOB) {
+                cValTypOv type = TYP_NONE;
+                const bool byName = NamedValueType(typeName, type);
+                if (byName || BaseValueType(underlying, type, logical)) {
                     AddedAttribute(entity.AddAttribute(name, type, aggregate, lower, upper));
                     if (logical != 0)
                         EndReadOnShortage(entity.SetAttrBez(use.attribute, ATTR_LOGICAL, logical));
                     // The attribute keeps the named type, so a schema written again names it.
-                    if (byUnderlying)
+                    if (!byName)
                         EndReadOnShortage(
                             entity.SetAttrBez(use.attribute, ATTR_TYPE_STRING, reached));
                 } else if (ToEntityOv* target = store_.GetEntityByName(underlying)) {
@@ -455,13 +463,29 @@ void ExpressReadActions::ResolveNamedTypes_() {
 }
 
 void ExpressReadActions::ResolveEnumerationAttributes_() {
+    // The writer names an enumeration in lower case where an attribute uses it, so names are
+    // matched without regard to case; of equal names the first enumeration wins.
+    std::unordered_map<std::u16string, IEnumOv*> enumerations;
+    for (std::int32_t i = 0; i < store_.CountEnumItems(); ++i) {
+        IEnumOv* enumeration = store_.GetEnumItem(i);
+        enumerations.emplace(FoldedKey(enumeration->GetName()), enumeration);
+    }
+    if (enumerations.empty())
+        return;
+    const auto named = [&](const ToEntityOv* entity) -> IEnumOv* {
+        const auto found =
+            entity ? enumerations.find(FoldedKey(entity->GetEntityName())) : enumerations.end();
+        return found == enumerations.end() ? nullptr : found->second;
+    };
+    std::vector<ToEntityOv*> namedLikeOne;
     for (std::int32_t e = 1; e <= store_.CountEntities(); ++e) {
         ToEntityOv* entity = store_.GetEntityByIndex(e);
+        if (named(entity))
+            namedLikeOne.push_back(entity);
         for (std::int32_t a = 1; a <= entity->CountAttributes(); ++a) {
             if (entity->GetAttributeDataType(a) != TYP_REF)
                 continue;
-            const ToEntityOv* first = entity->GetAttRef(a, 1);
-            IEnumOv* enumeration = first ? store_.GetEnumIfExists(first->GetEntityName()) : nullptr;
+            IEnumOv* enumeration = named(entity->GetAttRef(a, 1));
             if (!enumeration)
                 continue;
             const StringBase name = entity->GetAttributeName(a);
@@ -473,11 +497,8 @@ void ExpressReadActions::ResolveEnumerationAttributes_() {
                                                 lower, upper));
         }
     }
-    for (std::int32_t i = 0; i < store_.CountEnumItems(); ++i) {
-        IEnumOv* enumeration = store_.GetEnumItem(i);
-        if (ToEntityOv* entity = store_.GetEntityByName(enumeration->GetName()))
-            EndReadOnShortage(store_.DeleteEntity(entity));
-    }
+    for (ToEntityOv* entity : namedLikeOne)
+        EndReadOnShortage(store_.DeleteEntity(entity));
 }
 
 void ExpressReadActions::CopyInheritedAttributes_() {

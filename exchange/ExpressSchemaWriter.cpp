@@ -84,6 +84,8 @@ StringBase BaseType(std::int32_t& marker, std::int32_t n, const ToEntityOv& enti
         return StringBase(u"t_date");
     case Orvel::TYP_STRING:
         return StringBase(u"STRING");
+    case Orvel::TYP_BLOB:
+        return StringBase(u"BINARY");
     case Orvel::TYP_REF:
         break;
     default:
@@ -128,6 +130,10 @@ void WriteEnumerations(ExchangeTextOutput& out, const ToStructureOv& store) {
             out.Put(" (* ");
             out.PutInteger(enumeration->GetItemValue(i));
             out.Put(" *)\n");
+        }
+        // Without items the list still closes, so that the type reads back.
+        if (items == 0) {
+            out.Put(");\n");
         }
         out.Put("END_TYPE;\n\n");
     }
@@ -190,7 +196,19 @@ void WriteTypeDefinitions(ExchangeTextOutput& out, const std::vector<std::int32_
         StringBase name = marker == kExpressAnonymousSelect
                               ? AnonymousSelectName(n, entity)
                               : MakeLower(store.GetTypeString(marker > 0 ? marker : -marker, 1));
-        if (!defined.names.insert(name).second || marker < 0) {
+        if (!defined.names.insert(name).second) {
+            continue;
+        }
+        if (marker < 0) {
+            // A named type of another type is defined once, so that a reader learns it.
+            const StringBase underlying = store.GetTypeString(-marker, 2);
+            if (store.GetTypeStringClass(-marker) == 3 && !underlying.IsEmpty()) {
+                out.Put("\nTYPE ");
+                out.PutAscii(name);
+                out.Put(" = ");
+                out.PutAscii(underlying);
+                out.Put(";\nEND_TYPE;\n");
+            }
             continue;
         }
         out.Put("\nTYPE ");

@@ -131,8 +131,10 @@ value
 
 /* EXPRESS schemas */
 
+/* A schema without items is what the writer makes of an empty model. */
 express_schema
     : schema_head schema_items T_SCHEMA_END { ACT(ctx.Express().SchemaEnd()); }
+    | schema_head T_SCHEMA_END { ACT(ctx.Express().SchemaEnd()); }
     ;
 
 schema_head

@@ -128,12 +128,12 @@ TEST_F(ExpressSchemaWriterTest, AttributeLinesAndTheirMarkers) {
     EXPECT_EQ(markers[1], kExpressDateType);
     EXPECT_EQ(markers[2], kExpressAnonymousSelect);
     EXPECT_EQ(WriteExpressAttributeType(markers, 4, unit, store_.get()), u"");
-    // Forms the reader does not know yet: a reference to any entity, a binary object.
+    // A reference to any entity and a binary object have their own forms.
     unit->AddAttribute(u"Anyone", static_cast<ToEntityOv*>(nullptr));
     unit->AddAttribute(u"Blob", Orvel::TYP_BLOB);
     std::int32_t more[5] = {};
     EXPECT_EQ(WriteExpressAttributeType(more, 4, unit, store_.get()), u"  anyone : ???");
-    EXPECT_EQ(WriteExpressAttributeType(more, 5, unit, store_.get()), u"  blob : ");
+    EXPECT_EQ(WriteExpressAttributeType(more, 5, unit, store_.get()), u"  blob : BINARY");
 }
 
 TEST_F(ExpressSchemaWriterTest, ACaseSensitiveStoreFindsTheInverseByNumber) {
