@@ -44,6 +44,14 @@ bool Selects(cWhichInstOv kind, cInstTypOv state) {
 
 // Creation and registration.
 
+ToInstOv* ToEntityOv::CreateInstance(cErrCodeOv* code) {
+    return CreateInstance_(
+        [](ToEntityOv* entity, cErrCodeOv& result) -> ToInstOv* {
+            return new (std::nothrow) ToInstOv(entity, result);
+        },
+        code);
+}
+
 ToInstOv* ToEntityOv::CreateInstance_(InstanceConstructor construct, cErrCodeOv* code) {
     cErrCodeOv ignored = Orvel::ERR_OK;
     cErrCodeOv& result = code != nullptr ? *code : ignored;

@@ -146,6 +146,11 @@ public:
     // before each move; it may change the lists itself, so every operation looks its instance
     // up again afterwards.
 
+    // A new in-memory instance, null when refused (22 special kind 1, 34 abstract) or not made
+    // (34 no object, 81 no memory); the code, when asked for, says which. Undo action 1 while a
+    // step is open.
+    ToInstOv* CreateInstance(Orvel::cErrCodeOv* code);
+
     // The number of instances of the kind; 0 for special kind 1, an abstract entity and kinds
     // outside 0..4. Without a plugin bridge, kind 2 counts none and kind 4 the internal ones.
     std::int32_t CountInstances(cWhichInstOv kind) const;

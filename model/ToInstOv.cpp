@@ -2,6 +2,7 @@
 
 #include "model/ToEntityOv.h"
 #include "model/ToInstAbstractOv.h"
+#include "model/ToInstInOv.h"
 #include "model/ToStructureOv.h"
 #include "model/ToUndoOv.h"
 #include "model/UndoAction.h"
@@ -25,6 +26,9 @@ constexpr std::int32_t kLongMost = std::numeric_limits<std::int32_t>::max();
 } // namespace
 
 // Construction and identity.
+
+ToInstOv::ToInstOv(ToEntityOv* entity, cErrCodeOv& code)
+    : ToInstOv(entity, &ToInstInOv::Make, code) {}
 
 ToInstOv::ToInstOv(ToEntityOv* entity, ImplementationMaker make, cErrCodeOv& code)
     : entity_(entity) {
@@ -186,12 +190,14 @@ cErrCodeOv ToInstOv::InitChannelValues(std::int32_t index, std::int32_t count, c
     return InitChannelValues(index, 1, count, value, type);
 }
 
-cErrCodeOv ToInstOv::InsertInChannel(std::int32_t index, std::int32_t, std::int32_t count) {
+cErrCodeOv ToInstOv::InsertInChannel(std::int32_t index, std::int32_t pos, std::int32_t count) {
     if (!IsChecked_(index))
         return Orvel::ERR_ATTR_NUMBER;
     if (count < 0)
         return Orvel::ERR_RANGE;
-    return Orvel::ERR_NOT_SUPPORTED;
+    auto* inMemory = dynamic_cast<ToInstInOv*>(impl_);
+    return inMemory != nullptr ? inMemory->InsertInChannel(index, pos, count)
+                               : Orvel::ERR_NOT_SUPPORTED;
 }
 
 cErrCodeOv ToInstOv::InsertInChannel(const StringBase& name, std::int32_t pos, std::int32_t count) {

@@ -44,16 +44,24 @@ concept InstanceElement = std::is_same_v<T, std::uint8_t> || std::is_same_v<T, s
 
 class MIVOSR_API ToInstOv {
     friend class ToEntityOv;
+    // Its plugin side sets the flag word.
+    friend class ToInstInOv;
     // Build instances over implementations of their own choosing.
     friend class ToInstOvTest;
     friend struct StepTestInstances;
     friend class EntityInstancesTest;
+    // Reaches the in-memory implementation's plugin side.
+    friend class InMemoryInstanceTest;
 
 public:
     // Makes the implementation of a new instance: null when it cannot be allocated, else the
     // object with code set to 0 or its construction error.
     using ImplementationMaker = ToInstAbstractOv* (*)(ToInstOv* owner, Orvel::cErrCodeOv& code);
 
+    // An internal instance with its data in memory, registered with its entity and marked
+    // new: code 0, or 81 when its channels cannot be allocated (no implementation then) or the
+    // entity cannot take it.
+    ToInstOv(ToEntityOv* entity, Orvel::cErrCodeOv& code);
     ToInstOv(const ToInstOv&) = delete;
     ToInstOv& operator=(const ToInstOv&) = delete;
 
@@ -105,7 +113,9 @@ public:
                                         const void* value, Orvel::cValTypOv type);
     Orvel::cErrCodeOv InitChannelValues(std::int32_t index, std::int32_t count, const void* value,
                                         Orvel::cValTypOv type);
-    // Checks the number and count; no implementation inserts yet, so a checked insert answers 1.
+    // Opens count positions at pos (1 to the length + 1) of an in-memory instance, moving the
+    // values behind; the opened positions keep their values until written. The plugin-backed
+    // implementation does not insert: 1.
     Orvel::cErrCodeOv InsertInChannel(std::int32_t index, std::int32_t pos, std::int32_t count);
     Orvel::cErrCodeOv InsertInChannel(const ko::xel::StringBase& name, std::int32_t pos,
                                       std::int32_t count);
