@@ -7,7 +7,18 @@ include(CMakePackageConfigHelpers)
 # Headers of the library's own workings: the OS layer's helpers and test seams, code that
 # includes ICU, and declarations the library does not export. They stay usable by the tests in
 # the tree but are not installed. Every other header is public: what a host or a plugin calls.
+# Kept in alphabetical order.
 set(MIVOSR_INTERNAL_HEADERS
+  exchange/ExchangeTextOutput.h
+  exchange/ExpressReadActions.h
+  exchange/StepHeaderEntities.h
+  exchange/StepReadActions.h
+  exchange/StepReadContext.h
+  exchange/StepRecordWriter.h
+  exchange/StepScanner.h
+  exchange/StepTextArena.h
+  exchange/StepTokenText.h
+  exchange/StepTokenValue.h
   foundation/AsciiText.h
   foundation/ConvertText.h
   foundation/DecimalsToFraction.h
@@ -26,23 +37,12 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/LockedJournalFile.h
   foundation/osdep/MemoryStatus.h
   foundation/osdep/NativePath.h
-  foundation/osdep/PathComponents.h
   foundation/osdep/OpenStdioFile.h
+  foundation/osdep/PathComponents.h
   foundation/osdep/ProviderSlot.h
   foundation/osdep/ReadWholeFile.h
   foundation/osdep/TaskAllocator.h
-  exchange/ExchangeTextOutput.h
-  exchange/ExpressReadActions.h
-  exchange/StepHeaderEntities.h
-  exchange/StepReadActions.h
-  exchange/StepReadContext.h
-  exchange/StepRecordWriter.h
-  exchange/StepScanner.h
-  exchange/StepTextArena.h
-  exchange/StepTokenText.h
-  exchange/StepTokenValue.h
   model/BaseModelTables.h
-  values/AsciiUnits.h
   values/SwapFiles.h
   values/SwapPolicy.h)
 
