@@ -429,7 +429,9 @@ cErrCodeOv ToInstOv::AddValuePars_(ToUndoOv* undo, const StringBase& name, cValT
                 Orvel::ToTypedBufferOv<T> value(1);
                 if (value.Data() == nullptr)
                     return Orvel::ERR_NO_MEMORY;
-                impl_->GetInstanceAttribute(name, value.Data(), type);
+                // Without the old value the change could not be taken back.
+                if (impl_->GetInstanceAttribute(name, value.Data(), type) == Orvel::ERR_NO_MEMORY)
+                    return Orvel::ERR_NO_MEMORY;
                 undo->AddPar(this);
                 undo->AddPar(name);
                 undo->AddPar(static_cast<std::int32_t>(type));
@@ -544,7 +546,10 @@ cErrCodeOv ToInstOv::UnSetInstanceAttribute(const StringBase& name) {
     if (ToUndoOv* undo = RecordingUndo_()) {
         cValTypOv type = Orvel::TYP_NONE;
         bool isSet = false;
-        if (AddOldValuePars_(undo, name, type, isSet) == Orvel::ERR_OK && isSet)
+        if (const cErrCodeOv code = AddOldValuePars_(undo, name, type, isSet);
+            code != Orvel::ERR_OK)
+            return code;
+        if (isSet)
             undo->UndoRecord(SetInstanceAttr);
     }
     return impl_->UnSetInstanceAttribute(name);

@@ -88,8 +88,10 @@ public:
     }
     Orvel::cErrCodeOv GetInstanceAttribute(const ko::xel::StringBase& name, void* value,
                                            Orvel::cValTypOv type) override {
-        return Record_(attrs.GetValue(name, value, type, GetDastru()->GetConverter()),
-                       "GetInstanceAttribute", Text_(name), type);
+        const Orvel::cErrCodeOv code =
+            failRead ? Orvel::ERR_NO_MEMORY
+                     : attrs.GetValue(name, value, type, GetDastru()->GetConverter());
+        return Record_(code, "GetInstanceAttribute", Text_(name), type);
     }
     Orvel::cErrCodeOv IsSetInstanceAttribute(const ko::xel::StringBase& name,
                                              std::uint8_t& isSet) override {
@@ -174,6 +176,7 @@ public:
     std::int64_t count = 7;
     std::int32_t areModified = 0;
     bool failUnset = false;
+    bool failRead = false; // GetInstanceAttribute runs out of memory
     ToChannelOv* channel = nullptr;
     std::set<std::int32_t> setPositions;
     std::map<std::int32_t, std::int32_t> modified;

@@ -642,6 +642,43 @@ TEST_F(ToInstOvTest, InstanceAttributeUndo) {
     store.reset();
 }
 
+// When the old value cannot be read for undo, the change is refused: a change without its undo
+// action, or with an empty value in it, could never be taken back.
+TEST_F(ToInstOvTest, InstanceAttributeChangesNeedTheirUndoValue) {
+    RecordingUndoPerformer performer;
+    store->SetUndoPerformer_(&performer);
+    ASSERT_EQ(store->InitUndo(0, 0), 1);
+    ToInstOv* instance = New();
+    const StringBase x(u"x");
+    const StringBase old(u"old text");
+    const StringBase next(u"next text");
+    struct Case {
+        const char* what;
+        std::function<cErrCodeOv()> change;
+    };
+    const Case cases[] = {
+        {"set", [&] { return instance->SetInstanceAttribute(x, &next, TYP_STRING); }},
+        {"unset", [&] { return instance->UnSetInstanceAttribute(x); }},
+        {"delete", [&] { return instance->DeleteInstanceAttribute(x); }},
+    };
+    ASSERT_EQ(instance->AddInstanceAttribute(x, TYP_STRING), ERR_OK);
+    ASSERT_EQ(instance->SetInstanceAttribute(x, &old, TYP_STRING), ERR_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->BeginUndoStep();
+        Impl(instance).failRead = true;
+        EXPECT_EQ(c.change(), ERR_NO_MEMORY);
+        Impl(instance).failRead = false;
+        EXPECT_EQ(store->CountUndoActions(), 0);
+        store->EndUndoStep();
+        StringBase now;
+        EXPECT_EQ(instance->GetInstanceAttribute(x, &now, TYP_STRING), ERR_OK);
+        EXPECT_TRUE(now == old);
+        store->ClearUndo();
+    }
+    store.reset();
+}
+
 TEST_F(ToInstOvTest, ChannelBindsThroughTheInstancesEntity) {
     ToInstOv* instance = New();
     ToChannelOv channel;
