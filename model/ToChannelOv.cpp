@@ -100,7 +100,7 @@ ko::xel::StringBase ToChannelOv::GetName() {
 }
 
 Orvel::cValTypOv ToChannelOv::GetValueType() {
-    return attribute_ != nullptr ? attribute_->GetAttrDataType() : Orvel::TYP_NONE;
+    return attribute_ != nullptr ? attribute_->GetValueType_() : Orvel::TYP_NONE;
 }
 
 cAggregateDimOv ToChannelOv::GetAggregateType() {

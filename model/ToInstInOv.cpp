@@ -36,14 +36,17 @@ constexpr std::int64_t kLongMost = std::numeric_limits<std::int32_t>::max();
 // writing a few converted values allocates nothing.
 constexpr std::size_t kScratchBytes = 2048;
 
-// Old values of a channel range, saved before a change so that undo can write them back. The
-// buffer is value-initialised: a storage that leaves unset values untouched must not hand
-// random bytes to undo.
+// Old values of a channel range, saved before a change so that undo can write them back: on
+// the stack when they are numbers that fit, else from OvNew. The buffer is value-initialised: a
+// storage that leaves unset values untouched must not hand random bytes to undo.
 class OldValues {
 public:
     OldValues(ToChannelOv& channel, cValTypOv type, std::int32_t start, std::int32_t count)
-        : type_(type), count_(count),
-          data_(OvNew(static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(count))) {
+        : type_(type), bytes_(std::size_t(count) * std::size_t(Orvel::GibWertLaenge(type))) {
+        const bool constructed = type == Orvel::TYP_TIME || type == Orvel::TYP_STRING;
+        data_ = !constructed && bytes_ <= sizeof stack_
+                    ? stack_
+                    : OvNew(static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(count));
         if (data_ == nullptr)
             return;
         Zero_();
@@ -52,7 +55,10 @@ public:
     }
     OldValues(const OldValues&) = delete;
     OldValues& operator=(const OldValues&) = delete;
-    ~OldValues() { OvDelete(static_cast<std::uint32_t>(type_), data_); }
+    ~OldValues() {
+        if (data_ != stack_)
+            OvDelete(static_cast<std::uint32_t>(type_), data_);
+    }
 
     bool Ok() const noexcept { return data_ != nullptr; }
     const void* Data() const noexcept { return data_; }
@@ -60,12 +66,13 @@ public:
 private:
     void Zero_() noexcept {
         if (type_ != Orvel::TYP_TIME && type_ != Orvel::TYP_STRING)
-            std::memset(data_, 0, std::size_t(count_) * std::size_t(Orvel::GibWertLaenge(type_)));
+            std::memset(data_, 0, bytes_);
     }
 
     cValTypOv type_;
-    std::int32_t count_;
-    void* data_;
+    std::size_t bytes_;
+    alignas(8) unsigned char stack_[kScratchBytes];
+    void* data_ = nullptr;
 };
 
 // Action 7: undo writes values (count of type) back from start on.
@@ -209,6 +216,9 @@ void ToInstInOv::WriteDefaults_() {
 // Where channels live.
 
 ToInstInOv::Place_ ToInstInOv::Locate_(std::int32_t index, bool grow) {
+    // Nearly always the first block, which starts at number 1.
+    if (channels_ != nullptr && index >= 1 && index <= channels_->count)
+        return {channels_, index - 1};
     ChannelBlock_* last = nullptr;
     for (ChannelBlock_* block = channels_; block != nullptr; block = block->next) {
         if (index >= block->first && index - block->first < block->count)
