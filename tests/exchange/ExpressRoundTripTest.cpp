@@ -63,4 +63,15 @@ TEST_F(ExpressRoundTripTest, ASubtypeClauseLinksBothSidesSoTheSupertypeListsItsS
     }
 }
 
+TEST_F(ExpressRoundTripTest, BaseModelSchemaReadsBackAllButItemValues) {
+    // EXPRESS has no form for an item's value: the items are numbered as they are read.
+    std::string expected = Golden("base-model.exp");
+    const std::string value = "DT_ENUM); (* 30 *)";
+    expected.replace(expected.find(value), value.size(), "DT_ENUM); (* 15 *)");
+    for (const std::int32_t caseSensitive : {0, 1}) {
+        SCOPED_TRACE(caseSensitive);
+        EXPECT_EQ(Rewritten(Golden("base-model.exp"), caseSensitive), expected);
+    }
+}
+
 } // namespace
