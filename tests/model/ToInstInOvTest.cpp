@@ -115,10 +115,11 @@ public:
     ToInstOv* b = New(targetEntity);
     ToInstOv* t = New(targetEntity);
 
-    // The instance's plugin side.
-    static IInstCacheOv* InstCache(ToInstOv* instance) {
+    // The instance's in-memory implementation and its plugin side.
+    static ToInstInOv* Impl(ToInstOv* instance) {
         return static_cast<ToInstInOv*>(instance->impl_);
     }
+    static IInstCacheOv* InstCache(ToInstOv* instance) { return Impl(instance); }
 };
 
 namespace {
@@ -390,6 +391,13 @@ TEST_F(InMemoryInstanceTest, OnlyWritesAndClearedReferencesMarkAChannelModified)
     EXPECT_EQ(instance->ClearReference(a, kRef), ERR_OK);
     EXPECT_EQ(instance->GetModified(kRef), 1);
     EXPECT_EQ(instance->CountValues(kRef), 0);
+
+    // The references kept close up with their set flags.
+    ToInstOv* const three[] = {t, b, nullptr, a};
+    instance->SetVal(kRef, 1, 4, three, TYP_REF);
+    instance->UnSetValue(kRef, 3);
+    EXPECT_EQ(instance->ClearReference(t, kRef), ERR_OK);
+    EXPECT_EQ(Snapshot(instance).substr(Snapshot(instance).find("5:"), 14), "5:3[3 - 2 ] 6:");
 }
 
 TEST_F(InMemoryInstanceTest, InsertMovesTheValuesBehindAndKeepsTheOpenedOnes) {
@@ -595,4 +603,20 @@ TEST_F(InMemoryInstanceTest, EntitiesCreateInMemoryInstancesAndUndoTakesThemBack
     // The value is restored first, then the instance deleted.
     EXPECT_EQ(store->Undo(), 1);
     EXPECT_EQ(entity->CountInstances(WHICH_ALL), before);
+}
+
+TEST_F(InMemoryInstanceTest, PointerSlotsHandOutTheValuesOfTheirTypeOnly) {
+    ToInstOv* instance = New(entity);
+    Doubles(instance, kVec, {1, 2, 3});
+    std::int32_t kind = -1;
+    const auto* values = static_cast<const double*>(Impl(instance)->GetDoublePointer(kVec, kind));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(values[2], 3.0);
+    kind = -1;
+    EXPECT_EQ(Impl(instance)->GetFloatPointer(kVec, kind), nullptr);
+    EXPECT_EQ(Impl(instance)->GetLongPointer(kVec, kind), nullptr);
+    EXPECT_EQ(Impl(instance)->GetShortPointer(kOne, kind), nullptr);
+    EXPECT_EQ(kind, -1);
+    EXPECT_EQ(Impl(instance)->GetDoublePointer(entity->CountAttributes() + 1, kind), nullptr);
 }
