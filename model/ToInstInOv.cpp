@@ -717,6 +717,9 @@ void ToInstInOv::SetValueBitsBehind(std::int32_t index, std::int32_t pos) {
 // Modified bits.
 
 void ToInstInOv::SetModified(std::int32_t index) {
+    // A block may reach beyond the entity's attributes; their bits stay clear until they exist.
+    if (index > GetMyEntity()->CountAttributes())
+        return;
     if (const Place_ place = Locate_(index, true); place.block != nullptr)
         place.block->Bits()[place.offset / 64] |= std::uint64_t{1} << (place.offset % 64);
 }

@@ -477,6 +477,10 @@ TEST_F(InMemoryInstanceTest, AttributesAddedLaterGetChannelsAndLeaveTheOldOnesIn
     }
     instance->ResetModified();
     EXPECT_EQ(instance->GetModified(48), 0);
+    // Numbers the entity does not have yet are never marked.
+    instance->SetModified(49);
+    ASSERT_EQ(entity->AddAttribute(u"last", TYP_F64), ERR_OK);
+    EXPECT_EQ(instance->GetModified(49), 0);
 }
 
 TEST_F(InMemoryInstanceTest, ThePluginSideFillsAndReadsChannelsInRecords) {
