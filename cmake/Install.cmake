@@ -19,6 +19,7 @@ set(MIVOSR_INTERNAL_HEADERS
   exchange/StepTextArena.h
   exchange/StepTokenText.h
   exchange/StepTokenValue.h
+  exchange/WriteWholeFile.h
   foundation/AsciiText.h
   foundation/ConvertText.h
   foundation/DecimalsToFraction.h

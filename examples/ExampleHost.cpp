@@ -12,6 +12,7 @@
 #include "foundation/osdep/PathText.h"
 #include "foundation/osdep/TempFiles.h"
 #include "model/ToEntityOv.h"
+#include "model/ToInstOv.h"
 #include "model/ToStructureOv.h"
 #include "values/GibWertLaenge.h"
 #include "values/ToChaSwapOv.h"
@@ -210,8 +211,9 @@ void PrintFile(const std::filesystem::path& file) {
     }
 }
 
-// The model as an EXPRESS schema file, which the library reads back as a model.
-void ExpressSchema() {
+// The model as an EXPRESS schema file and a few instances as a STEP physical file, both of
+// which the library reads back.
+void ExchangeFiles() {
     ToStructureOv* store = ToStructureOv::CreateDastru();
     if (store == nullptr) {
         std::printf("  no store could be made (out of memory)\n");
@@ -225,11 +227,30 @@ void ExpressSchema() {
     channel->AddAttribute(StringBase(u"values"), Orvel::TYP_F64, AGGR_SEQUENCE, 0, 0);
     channel->AttachAttrSpecifier(StringBase(u"values"), StringBase(u"AGGRTYPE"), 1);
     channel->AddAttribute(StringBase(u"measurement"), measurement);
-    const std::filesystem::path file = programFolder / "example-model.exp";
-    const Orvel::cErrCodeOv code = store->SaveMetaData(StringBase(file.string().c_str()), 0);
-    std::printf("  SaveMetaData wrote %s (result %d):\n", file.string().c_str(),
+
+    Orvel::cErrCodeOv code = Orvel::ERR_OK;
+    ToInstOv* run = measurement->CreateInstance(&code);
+    const StringBase name(u"Run 1: the engine's test");
+    run->SetValI(1, &name, 1, 1);
+    const Orvel::ToTimeOv started("20261226093015250");
+    run->SetValI(2, &started, 1, 1);
+    for (const double scale : {1.0, 0.5}) {
+        ToInstOv* values = channel->CreateInstance(&code);
+        const double samples[] = {0.1 * scale, 2.5 * scale, -1e-7 * scale};
+        values->SetValI(1, samples, 1, 3);
+        values->SetValI(2, &run, 1, 1);
+    }
+
+    const std::filesystem::path schema = programFolder / "example-model.exp";
+    code = store->SaveMetaData(StringBase(schema.string().c_str()), 0);
+    std::printf("  SaveMetaData wrote %s (result %d):\n", schema.string().c_str(),
                 static_cast<int>(code));
-    PrintFile(file);
+    PrintFile(schema);
+    const std::filesystem::path data = programFolder / "example-data.stp";
+    code = store->SaveData(StringBase(data.string().c_str()), 0);
+    std::printf("  SaveData wrote %s (result %d):\n", data.string().c_str(),
+                static_cast<int>(code));
+    PrintFile(data);
     ToStructureOv::DeleteDastru(store);
 }
 
@@ -250,7 +271,7 @@ constexpr Layer kLayers[] = {
     {"values", "the converter", Converter},
     {"values", "the swap cache", SwapRecord},
     {"model", "a store and its application model", StoreModel},
-    {"exchange", "the model as an EXPRESS schema file", ExpressSchema},
+    {"exchange", "an EXPRESS schema file and a STEP physical file", ExchangeFiles},
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "exchange/ExchangeTextOutput.h"
 #include "exchange/StepTimeStamp.h"
-#include "foundation/osdep/OpenStdioFile.h"
+#include "exchange/WriteWholeFile.h"
 #include "model/ToAttributeOv.h"
 #include "model/ToEntityOv.h"
 #include "model/ToStructureOv.h"
@@ -324,15 +324,9 @@ Orvel::cErrCodeOv WriteExpressSchema(ToStructureOv* store, const StringBase& fil
     if (store == nullptr) {
         return Orvel::ERR_NULL_OBJECT;
     }
-    try {
-        ko::xel::osdep::ReplacingFileWriter file;
-        if (!file.Open(fileName)) {
-            return Orvel::ERR_PLUGIN_STATE;
-        }
-        ExchangeTextOutput out(file.File());
+    return WriteWholeFile(fileName, [store](std::FILE* file) {
+        ExchangeTextOutput out(file);
         WriteSchema(out, *store);
-        return out.Flush() && file.Commit() ? Orvel::ERR_OK : Orvel::ERR_PLUGIN_STATE;
-    } catch (const std::bad_alloc&) {
-        return Orvel::ERR_NO_MEMORY;
-    }
+        return out.Flush() ? Orvel::ERR_OK : Orvel::ERR_PLUGIN_STATE;
+    });
 }

@@ -16,6 +16,10 @@ class ToStructureOv;
 MIVOSR_API Orvel::cErrCodeOv WriteExpressSchema(ToStructureOv* store,
                                                 const ko::xel::StringBase& fileName);
 
+// The store's instances as a STEP physical file.
+MIVOSR_API Orvel::cErrCodeOv SaveStepFile(ToStructureOv* store,
+                                          const ko::xel::StringBase& fileName);
+
 // Reads an EXPRESS schema or a STEP physical file, whichever the file holds, into the store: 0
 // (also for a file in UTF-16, which is not read), 62 when the file cannot be opened or read, 65
 // when it does not parse, 81 or 80 when memory or swap space ran out. With logFlag not 0 the

@@ -222,6 +222,11 @@ public:
     // The model written as an EXPRESS schema file (the number is not used); 60 when the file
     // cannot be written, and the file is then as it was.
     Orvel::cErrCodeOv SaveMetaData(const ko::xel::StringBase& fileName, std::int32_t unused);
+    // The instances written as a STEP physical file (the number is not used); the store gets
+    // the three header entities and instances when it lacks them. 60 when the file cannot be
+    // written, 30 without header instances, or the code of a value that cannot be read; the
+    // file is then as it was.
+    Orvel::cErrCodeOv SaveData(const ko::xel::StringBase& fileName, std::int32_t unused);
     // LoadMetaData and LoadData read the same way: an EXPRESS schema or a STEP physical file,
     // whichever the file holds (see ReadStepOrExpressFile).
     Orvel::cErrCodeOv LoadMetaData(const ko::xel::StringBase& fileName, std::int32_t logFlag,

@@ -6,6 +6,10 @@ Orvel::cErrCodeOv ToStructureOv::SaveMetaData(const ko::xel::StringBase& fileNam
     return WriteExpressSchema(this, fileName);
 }
 
+Orvel::cErrCodeOv ToStructureOv::SaveData(const ko::xel::StringBase& fileName, std::int32_t) {
+    return SaveStepFile(this, fileName);
+}
+
 Orvel::cErrCodeOv ToStructureOv::LoadMetaData(const ko::xel::StringBase& fileName,
                                               std::int32_t logFlag,
                                               const ko::xel::StringBase& logFileName) {

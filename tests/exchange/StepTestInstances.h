@@ -20,7 +20,7 @@ public:
     }
 
     std::int32_t IsThereAChannel(std::int32_t index) override {
-        return channels_.count(index) != 0 ? 1 : 0;
+        return channels_.count(index) != 0 || index == failingIndex ? 1 : 0;
     }
     Orvel::cErrCodeOv CountValues64(std::int32_t index, std::int64_t& out) override {
         out = 0;
