@@ -126,11 +126,17 @@ TEST_F(StepFileWriterTest, ASecondSaveReusesTheHeaderWithANewStamp) {
     const std::int32_t entities = store_->CountEntities();
     ToInstOv* name = store_->GetEntityByName(u"file_name")->GetInstanceByIndex(1);
     Put<StringBase>(name, 1, {u"M\u00FCller's file"});
+    SetStepClock_([]() -> std::int64_t { return FixedClock() + 86400 + 3600; });
     const std::string second = Save();
     EXPECT_EQ(store_->CountEntities(), entities);
     EXPECT_EQ(store_->GetEntityByName(u"file_name")->CountInstances(WHICH_ALL), 1);
-    EXPECT_NE(second.find("FILE_NAME('M/X/FCller''s file','Wed, 02. Jan 1980 / 02:03:55',"),
-              std::string::npos);
+    // This save's stamp, not the one the instance keeps from the first save.
+    EXPECT_NE(second.find("FILE_NAME('M/X/FCller''s file','Thu, 03. Jan 1980 / 03:03:55',"),
+              std::string::npos)
+        << second;
+    StringBase kept;
+    ASSERT_EQ(name->GetVal(StringBase(u"time_stamp"), &kept, 1, 1), Orvel::ERR_OK);
+    EXPECT_EQ(kept, u"Wed, 02. Jan 1980 / 02:03:55");
 }
 
 TEST_F(StepFileWriterTest, AnOpenUndoStepRecordsTheHeaderInstances) {
@@ -156,6 +162,10 @@ TEST_F(StepFileWriterTest, FilteringIsOffForTheSaveAndOnAgainAfter) {
 TEST_F(StepFileWriterTest, FailuresLeaveTheTargetAsItWas) {
     const std::string target = folder_.WriteFile("data.stp", "old data");
     EXPECT_EQ(store_->SaveData(folder_.Text("missing/data.stp"), 0), Orvel::ERR_PLUGIN_STATE);
+    EXPECT_EQ(store_->SaveData(StringBase(), 0), Orvel::ERR_PLUGIN_STATE);
+    StringBase withNul = folder_.Text("data.stp");
+    withNul.Append(u'\0');
+    EXPECT_EQ(store_->SaveData(withNul, 0), Orvel::ERR_PLUGIN_STATE);
     {
         ko::xel::osdep::ScopedFileWriteFailure full(40);
         Save(Orvel::ERR_PLUGIN_STATE);
