@@ -36,6 +36,20 @@ constexpr std::int64_t kLongMost = std::numeric_limits<std::int32_t>::max();
 // writing a few converted values allocates nothing.
 constexpr std::size_t kScratchBytes = 2048;
 
+// Storage answers a shortage of memory by throwing; the instance answers it with 81.
+template <class Work> cErrCodeOv NoMemoryAs81(Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return Orvel::ERR_NO_MEMORY;
+    }
+}
+
+// The channel made length positions long (added positions unset).
+cErrCodeOv Resize(ToChannelOv& channel, std::int32_t length) {
+    return NoMemoryAs81([&] { return channel.SetChannelLength(length, 0); });
+}
+
 // Old values of a channel range, saved before a change so that undo can write them back: on
 // the stack when they are numbers that fit, else from OvNew. The buffer is value-initialised: a
 // storage that leaves unset values untouched must not hand random bytes to undo.
@@ -253,8 +267,11 @@ cErrCodeOv ToInstInOv::GetChannel(std::int32_t index, ToChannelOv*& channel) {
                                                                        : Orvel::ERR_ATTR_NUMBER;
     ToChannelOv& found = place.block->Channels()[place.offset];
     if (found.IsInitialized() == 0) {
-        cErrCodeOv code = Orvel::ERR_OK;
-        found.Initialize(Owner_(), index, code);
+        const cErrCodeOv code = NoMemoryAs81([&] {
+            cErrCodeOv result = Orvel::ERR_OK;
+            found.Initialize(Owner_(), index, result);
+            return result;
+        });
         if (code != Orvel::ERR_OK)
             return code;
     }
@@ -349,7 +366,7 @@ cErrCodeOv ToInstInOv::SetChannelLength(std::int32_t index, std::int32_t length)
             RecordUnsetPositions_(undo, *channel, index, length + 1, old);
         }
     }
-    const cErrCodeOv code = channel->SetChannelLength(length, 0);
+    const cErrCodeOv code = Resize(*channel, length);
     if (code == Orvel::ERR_OK && undo != nullptr) {
         // Undo restores the length first, then the values, then the unset positions.
         if (cut)
@@ -365,7 +382,8 @@ cErrCodeOv ToInstInOv::InitChannelValues(std::int32_t index, std::int32_t start,
     ToChannelOv* channel = nullptr;
     if (const cErrCodeOv code = GetChannel(index, channel); code != Orvel::ERR_OK)
         return code;
-    return channel->InitChannelValues(const_cast<void*>(value), type, start, count);
+    return NoMemoryAs81(
+        [&] { return channel->InitChannelValues(const_cast<void*>(value), type, start, count); });
 }
 
 void ToInstInOv::ClearTail_(ToChannelOv& channel, std::int32_t first) {
@@ -402,20 +420,24 @@ cErrCodeOv ToInstInOv::DeleteInChannel(std::int32_t index, std::int32_t pos, std
     ToUndoOv* undo = RecordingUndo_();
     if (undo != nullptr && RecordOldValues_(undo, *channel, index, pos, n) != Orvel::ERR_OK)
         return Orvel::ERR_NO_MEMORY;
-    Orvel::VisitValType<ToInstOv*>(
-        type,
-        [&]<class T>(std::type_identity<T>) {
-            T value{};
-            for (std::int32_t i = pos; i <= length - n; ++i) {
-                channel->GetValues(i + n, 1, &value);
-                channel->SetValue(i, value);
-                if (channel->IsSet(i + n) == 0)
-                    channel->UnSet(i);
-            }
-        },
-        [] {});
-    ClearTail_(*channel, length - n + 1);
-    const cErrCodeOv code = CutTo_(*channel, length - n);
+    // Copies of texts may run out of memory.
+    const cErrCodeOv shifted = NoMemoryAs81([&] {
+        Orvel::VisitValType<ToInstOv*>(
+            type,
+            [&]<class T>(std::type_identity<T>) {
+                T value{};
+                for (std::int32_t i = pos; i <= length - n; ++i) {
+                    channel->GetValues(i + n, 1, &value);
+                    channel->SetValue(i, value);
+                    if (channel->IsSet(i + n) == 0)
+                        channel->UnSet(i);
+                }
+            },
+            [] {});
+        ClearTail_(*channel, length - n + 1);
+        return Orvel::ERR_OK;
+    });
+    const cErrCodeOv code = shifted != Orvel::ERR_OK ? shifted : CutTo_(*channel, length - n);
     // Undo inserts the positions removed again (every kind of sequence: written over the
     // shifted values, the tail would be lost), then writes the old values, then unsets again.
     const std::int32_t removed = length - channel->GetChannelLength();
@@ -425,10 +447,10 @@ cErrCodeOv ToInstInOv::DeleteInChannel(std::int32_t index, std::int32_t pos, std
 }
 
 cErrCodeOv ToInstInOv::CutTo_(ToChannelOv& channel, std::int32_t length) {
-    const cErrCodeOv code = channel.SetChannelLength(length, 0);
+    const cErrCodeOv code = Resize(channel, length);
     // Open-length storage cannot be emptied: it keeps one position, cleared by the caller.
     if (code != Orvel::ERR_OK && length == 0)
-        channel.SetChannelLength(1, 0);
+        Resize(channel, 1);
     return code;
 }
 
@@ -450,26 +472,28 @@ cErrCodeOv ToInstInOv::InsertInChannel(std::int32_t index, std::int32_t pos, std
         undo->AddPar(pos);
         undo->AddPar(count);
     }
-    const cErrCodeOv code = channel->SetChannelLength(length + count, 0);
+    const cErrCodeOv code = Resize(*channel, length + count);
     // A failed insert must not leave an action that would delete existing positions.
     if (undo != nullptr)
         undo->UndoRecord(code == Orvel::ERR_OK ? cUndoActionOv::DeleteInChannel
                                                : cUndoActionOv::NoAction);
     if (code != Orvel::ERR_OK)
         return code;
-    Orvel::VisitValType<ToInstOv*>(
-        channel->GetValueType(),
-        [&]<class T>(std::type_identity<T>) {
-            T value{};
-            for (std::int32_t p = length; p >= pos; --p) {
-                channel->GetValues(p, 1, &value);
-                channel->SetValue(p + count, value);
-                if (channel->IsSet(p) == 0)
-                    channel->UnSet(p + count);
-            }
-        },
-        [] {});
-    return Orvel::ERR_OK;
+    return NoMemoryAs81([&] {
+        Orvel::VisitValType<ToInstOv*>(
+            channel->GetValueType(),
+            [&]<class T>(std::type_identity<T>) {
+                T value{};
+                for (std::int32_t p = length; p >= pos; --p) {
+                    channel->GetValues(p, 1, &value);
+                    channel->SetValue(p + count, value);
+                    if (channel->IsSet(p) == 0)
+                        channel->UnSet(p + count);
+                }
+            },
+            [] {});
+        return Orvel::ERR_OK;
+    });
 }
 
 // Values.
@@ -552,8 +576,7 @@ cErrCodeOv ToInstInOv::SetVal(std::int32_t index, std::int32_t start, std::int32
             return Orvel::ERR_RANGE;
         // Growth is not recorded: undo writes the old values back and leaves the length.
         if (channel->GetChannelLength() < end)
-            if (const cErrCodeOv code =
-                    channel->SetChannelLength(static_cast<std::int32_t>(end), 0);
+            if (const cErrCodeOv code = Resize(*channel, static_cast<std::int32_t>(end));
                 code != Orvel::ERR_OK)
                 return code;
     }

@@ -439,12 +439,14 @@ TEST_F(InMemoryInstanceTest, ANumericConversionReadAllocatesNothing) {
     Doubles(instance, kVec, values);
     std::vector<float> read(values.size());
     {
+        // Every allocation would fail, and none is asked for.
         ScopedAllocationFailure failure(1, UINT32_MAX);
+        const std::uint64_t allocations = ko::xel::osdep::TaskAllocationCount();
         EXPECT_EQ(instance->GetVal(kVec, 1, std::int32_t(read.size()), read.data(), TYP_F32),
                   ERR_OK);
         const float one = 1;
         EXPECT_EQ(instance->SetVal(kVec, 1, 1, &one, TYP_F32), ERR_OK);
-        EXPECT_FALSE(failure.Fired());
+        EXPECT_EQ(ko::xel::osdep::TaskAllocationCount(), allocations);
     }
     EXPECT_EQ(read[2999], 2999.0f);
     EXPECT_EQ(read[1], 1.0f);
@@ -623,4 +625,16 @@ TEST_F(InMemoryInstanceTest, PointerSlotsHandOutTheValuesOfTheirTypeOnly) {
     EXPECT_EQ(Impl(instance)->GetShortPointer(kOne, kind), nullptr);
     EXPECT_EQ(kind, -1);
     EXPECT_EQ(Impl(instance)->GetDoublePointer(entity->CountAttributes() + 1, kind), nullptr);
+}
+
+TEST_F(InMemoryInstanceTest, AnInsertThatCannotGrowLeavesNoActionBehind) {
+    ToInstOv* instance = New(entity);
+    Doubles(instance, kVec, {1, 2});
+    store->BeginUndoStep();
+    {
+        ScopedAllocationFailure failure(1, UINT32_MAX);
+        EXPECT_EQ(instance->InsertInChannel(kVec, 1, 100000), ERR_NO_MEMORY);
+    }
+    EXPECT_EQ(store->CountUndoActions(), 0);
+    EXPECT_EQ(instance->CountValues(kVec), 2);
 }
