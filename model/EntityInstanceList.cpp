@@ -10,6 +10,7 @@
 // the only step, whose final deletions then reach the instance just moved.
 #include "foundation/MemAlloc.h"
 #include "model/ToEntityOv.h"
+#include "model/ToFilterOv.h"
 #include "model/ToInstOv.h"
 #include "model/ToStructureOv.h"
 #include "model/ToUndoOv.h"
@@ -118,9 +119,27 @@ std::int32_t ToEntityOv::IsReferenceValidValue(std::int32_t n, const ToInstOv* i
 
 // Counting and listing.
 
+const ToFilterOv* ToEntityOv::ActiveFilter_() const noexcept {
+    return store_->IsFilterActive() == 1 ? filter_ : nullptr;
+}
+
 std::int32_t ToEntityOv::CountInstances(cWhichInstOv kind) const {
     if (special_ == Orvel::SPECIAL_INSTANCE_ATTRIBUTE || abstract_ != 0)
         return 0;
+    if (kind < WHICH_INTERNAL || kind > WHICH_INTERNAL_AND_PLUGIN)
+        return 0;
+    if (const ToFilterOv* filter = ActiveFilter_()) {
+        // Without a plugin bridge kind 4 is its local part; an evaluation's error only keeps
+        // the instance out.
+        std::int32_t passed = 0;
+        for (ToInstOv* const* instance = live_.Begin(); instance != live_.End(); ++instance) {
+            cErrCodeOv error = Orvel::ERR_OK;
+            if (Selects(kind, (*instance)->WhichInstance()) &&
+                filter->Evaluate(*instance, error) != 0)
+                ++passed;
+        }
+        return passed;
+    }
     switch (kind) {
     case WHICH_INTERNAL:
     case WHICH_INTERNAL_AND_PLUGIN:
@@ -129,13 +148,19 @@ std::int32_t ToEntityOv::CountInstances(cWhichInstOv kind) const {
         return boundInstances_;
     case WHICH_ALL:
         return live_.Count();
-    default: // the plugin's instances, and kinds outside 0..4
+    default: // the plugin's instances
         return 0;
     }
 }
 
 cErrCodeOv ToEntityOv::GetInstances(cWhichInstOv kind, std::int32_t start, std::int32_t max,
                                     ko::xel::Vector<ToInstOv*>& instances) const {
+    return GetInstances_(ActiveFilter_(), kind, start, max, instances);
+}
+
+cErrCodeOv ToEntityOv::GetInstances_(const ToFilterOv* filter, cWhichInstOv kind,
+                                     std::int32_t start, std::int32_t max,
+                                     ko::xel::Vector<ToInstOv*>& instances) const {
     instances.Clear();
     if (abstract_ != 0 || max == 0)
         return Orvel::ERR_OK;
@@ -149,26 +174,80 @@ cErrCodeOv ToEntityOv::GetInstances(cWhichInstOv kind, std::int32_t start, std::
         return Orvel::ERR_NO_MEMORY;
     }
     std::int32_t matches = 0;
+    cErrCodeOv lastError = Orvel::ERR_OK;
     for (ToInstOv* const* instance = live_.Begin();
          instance != live_.End() && instances.Size() < static_cast<std::uint32_t>(max);
          ++instance) {
         if (!Selects(kind, (*instance)->WhichInstance()))
             continue;
+        if (filter != nullptr) {
+            cErrCodeOv error = Orvel::ERR_OK;
+            const std::int32_t passed = filter->Evaluate(*instance, error);
+            if (error != Orvel::ERR_OK)
+                lastError = error;
+            if (passed == 0)
+                continue;
+        }
         if (matches++ >= start)
             instances.PushBack(*instance); // room was reserved
     }
-    return matches < start ? Orvel::ERR_RANGE : Orvel::ERR_OK;
+    return matches < start ? Orvel::ERR_RANGE : lastError;
 }
 
 cErrCodeOv ToEntityOv::GetInstances(cWhichInstOv kind, std::int32_t start, std::int32_t max,
                                     ToInstOv** instances, std::int32_t* count) const {
     ko::xel::Vector<ToInstOv*> found;
-    const cErrCodeOv result = GetInstances(kind, start, max, found);
+    const cErrCodeOv result = GetInstances_(ActiveFilter_(), kind, start, max, found);
     if (instances != nullptr && !found.IsEmpty())
         std::memcpy(instances, found.Begin(), found.Size() * sizeof(ToInstOv*));
     if (count != nullptr)
         *count = static_cast<std::int32_t>(found.Size());
     return result;
+}
+
+// The entity's filter.
+
+cErrCodeOv ToEntityOv::SetFilter(const ToFilterOv* filter) {
+    if (filter == nullptr)
+        return Orvel::ERR_NULL_FILTER;
+    auto* copy = new (std::nothrow) ToFilterOv();
+    if (copy == nullptr)
+        return Orvel::ERR_NO_MEMORY;
+    cErrCodeOv code = copy->CopyFrom_(*filter);
+    if (code == Orvel::ERR_OK)
+        code = copy->Validate(this);
+    if (code != Orvel::ERR_OK) {
+        delete copy;
+        return code;
+    }
+    delete filter_;
+    filter_ = copy;
+    return Orvel::ERR_OK;
+}
+
+ToFilterOv* ToEntityOv::GetFilterCopy() const {
+    if (filter_ == nullptr)
+        return nullptr;
+    auto* copy = new (std::nothrow) ToFilterOv();
+    if (copy == nullptr)
+        return nullptr;
+    cErrCodeOv code = copy->CopyFrom_(*filter_);
+    if (code == Orvel::ERR_OK && filter_->GetMyEntity() != nullptr)
+        code = copy->Validate(filter_->GetMyEntity());
+    if (code != Orvel::ERR_OK) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+void ToEntityOv::DeleteFilterCopy(ToFilterOv* copy) const noexcept {
+    delete copy;
+}
+
+void ToEntityOv::RemoveFilter() noexcept {
+    delete filter_;
+    filter_ = nullptr;
 }
 
 ToInstOv** ToEntityOv::GetInstanceList() const {

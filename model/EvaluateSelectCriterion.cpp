@@ -166,6 +166,8 @@ std::int32_t Equality(const Evaluation& e, cValTypOv type, const void* channel,
             const T* a = static_cast<const T*>(channel);
             const T* b = static_cast<const T*>(operands);
             if constexpr (kRawComparable<T>) {
+                if (n == 0)
+                    return 1;
                 return std::memcmp(a, b, sizeof(T) * static_cast<std::size_t>(n)) == 0 ? 1 : 0;
             } else if constexpr (std::is_same_v<T, StringBase>) {
                 for (std::int32_t i = 0; i < n; ++i)
@@ -269,8 +271,7 @@ std::int32_t AllOccur(const T* needles, std::int32_t needleCount, const T* hay,
 // Membership rule: operators 6 and 7 look for every channel value among the operands, 8 and 9
 // for every operand among the channel values.
 std::int32_t Membership(const Evaluation& e, cFilterOperatorOv op, cValTypOv type,
-                        const void* channel, std::int32_t n, const void* operands,
-                        std::int32_t m) {
+                        const void* channel, std::int32_t n, const void* operands, std::int32_t m) {
     const bool channelCovered = op == Orvel::OP_IN || op == Orvel::OP_NOT_IN;
     const void* needles = channelCovered ? channel : operands;
     const void* hay = channelCovered ? operands : channel;
@@ -288,8 +289,7 @@ std::int32_t Membership(const Evaluation& e, cFilterOperatorOv op, cValTypOv typ
                     return AllOccur(
                         a, needleCount, b, hayCount,
                         [&](const T& x, const T& y) { return e.CompareTexts(x, y) < 0; },
-                        [&](const T& x, const T& y) { return e.CompareTexts(x, y) == 0; },
-                        e.error);
+                        [&](const T& x, const T& y) { return e.CompareTexts(x, y) == 0; }, e.error);
                 // Item values: the searched side first, then each name looked for.
                 std::vector<std::int32_t> values;
                 try {
@@ -305,9 +305,8 @@ std::int32_t Membership(const Evaluation& e, cFilterOperatorOv op, cValTypOv typ
                 for (std::int32_t i = 0; i < needleCount; ++i)
                     if (!e.ItemValue(a[i], values[static_cast<std::size_t>(i)]))
                         return 0;
-                return AllOccur(
-                    values.data(), needleCount, hayValues, hayCount, std::less<std::int32_t>(),
-                    std::equal_to<std::int32_t>(), e.error);
+                return AllOccur(values.data(), needleCount, hayValues, hayCount,
+                                std::less<std::int32_t>(), std::equal_to<std::int32_t>(), e.error);
             } else {
                 return AllOccur(a, needleCount, b, hayCount, std::less<T>(), std::equal_to<T>(),
                                 e.error);
@@ -357,11 +356,10 @@ std::int32_t Pattern(const Evaluation& e, cFilterOperatorOv op, const Orvel::ToG
         const bool lower = e.criterion.GetCaseSensitivity() == 0;
         const StringBase text = lower ? MakeLower(texts[i]) : texts[i];
         const StringBase pattern = lower ? MakeLower(patterns[i]) : patterns[i];
-        const bool matched = op == Orvel::OP_LIKE_REVERSED
-                                 ? WildcardMatch(pattern.CStr(), text.CStr(), oneChar, anyRun,
-                                                 escape) != 0
-                                 : WildcardMatch(text.CStr(), pattern.CStr(), oneChar, anyRun,
-                                                 escape) != 0;
+        const bool matched =
+            op == Orvel::OP_LIKE_REVERSED
+                ? WildcardMatch(pattern.CStr(), text.CStr(), oneChar, anyRun, escape) != 0
+                : WildcardMatch(text.CStr(), pattern.CStr(), oneChar, anyRun, escape) != 0;
         if (!matched)
             return 0;
     }
@@ -373,10 +371,9 @@ std::int32_t ApplyRule(const Evaluation& e, const Orvel::ToGenValsOv& operands) 
     const cFilterOperatorOv op = e.criterion.GetOperator();
     const cValTypOv type = operands.GetType();
     const std::int32_t n = e.instance->CountValues(e.index);
-    const std::int32_t m =
-        operands.GetData() != nullptr || Orvel::GibWertLaenge(type) <= 0
-            ? std::max(operands.GetCount(), 0)
-            : 0;
+    const std::int32_t m = operands.GetData() != nullptr || Orvel::GibWertLaenge(type) <= 0
+                               ? std::max(operands.GetCount(), 0)
+                               : 0;
     switch (op) {
     case Orvel::OP_EQUAL:
     case Orvel::OP_NOT_EQUAL:
@@ -464,8 +461,17 @@ std::int32_t EvaluateSelectCriterion(ToInstOv* instance, const ToSelectCriterion
         return FollowReferences(instance, index, *criterion, error);
     ToAttributeOv* attribute = instance->GetMyEntity()->GetAttributInfo(index);
     const Evaluation evaluation{instance, index, *criterion, attribute->GetEnumeration(), error};
-    const std::int32_t result = ApplyRule(evaluation, *operands);
-    if (error != Orvel::ERR_OK || !IsNegation(criterion->GetOperator()))
+    std::int32_t result = 0;
+    try {
+        result = ApplyRule(evaluation, *operands);
+    } catch (const std::bad_alloc&) {
+        // Texts read, converted or folded take memory.
+        error = Orvel::ERR_NO_MEMORY;
+        return 0;
+    }
+    if (error != Orvel::ERR_OK)
+        return 0;
+    if (!IsNegation(criterion->GetOperator()))
         return result;
     return result != 0 ? 0 : 1;
 }

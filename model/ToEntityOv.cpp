@@ -2,6 +2,7 @@
 
 #include "model/GrowInSteps.h"
 #include "model/IModelNamespaceOv.h"
+#include "model/ToFilterOv.h"
 #include "model/ToStructureOv.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ ToEntityOv::~ToEntityOv() {
     if (store_->DestructorMode() == 0)
         DeleteAllInstances(WHICH_ALL);
     RemoveAllInstances();
+    RemoveFilter();
     for (ToAttributeOv** p = attributes_.Begin(); p != attributes_.End(); ++p)
         delete *p;
     if (namespace_)

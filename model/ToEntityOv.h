@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class ToFilterOv;
 class ToInstOv;
 class ToStructureOv;
 class ToUndoOv;
@@ -153,9 +154,12 @@ public:
 
     // The number of instances of the kind; 0 for special kind 1, an abstract entity and kinds
     // outside 0..4. Without a plugin bridge, kind 2 counts none and kind 4 the internal ones.
+    // While the store's filtering is on, only the instances that pass the entity's filter count.
     std::int32_t CountInstances(cWhichInstOv kind) const;
     // The instances of the kind from the 0-based match start on, at most max: 14 for a negative
-    // start or max and for a start beyond the matches, 81 without memory for the list.
+    // start or max and for a start beyond the matches, 81 without memory for the list. While the
+    // store's filtering is on, only those that pass the entity's filter, and then the last error
+    // a filter evaluation reported, if any.
     Orvel::cErrCodeOv GetInstances(cWhichInstOv kind, std::int32_t start, std::int32_t max,
                                    ko::xel::Vector<ToInstOv*>& instances) const;
     // The same into an array with room for max; count receives the number delivered.
@@ -198,6 +202,16 @@ public:
     void RemoveAllInstances();
     // Live instances that hold a plugin instance handle.
     std::int32_t GetBoundInstanceCount_() const noexcept { return boundInstances_; }
+
+    // The entity's own filter. SetFilter installs a copy validated against this entity: 152 for
+    // null, 81 without memory, the validation's code; the old filter stays on any failure.
+    Orvel::cErrCodeOv SetFilter(const ToFilterOv* filter);
+    // A new copy of the filter, freed with DeleteFilterCopy; null without filter or memory.
+    ToFilterOv* GetFilterCopy() const;
+    ToFilterOv* GetFilter() const noexcept { return filter_; }
+    // Null is ignored.
+    void DeleteFilterCopy(ToFilterOv* copy) const noexcept;
+    void RemoveFilter() noexcept;
 
     // Modified state: 1 while deleted instances are held, else the entity's flag, else the
     // first modified live instance's answer.
@@ -292,6 +306,11 @@ private:
     void BoundInstanceMoved_(const ToInstOv* instance, std::int32_t direction) noexcept;
     // The store's undo log while a step is open, else null.
     ToUndoOv* RecordingUndo_() const;
+    // The filter instances must pass: the entity's while the store's filtering is on, else null.
+    const ToFilterOv* ActiveFilter_() const noexcept;
+    // The worker behind both GetInstances forms, with the filter to pass (null: none).
+    Orvel::cErrCodeOv GetInstances_(const ToFilterOv* filter, cWhichInstOv kind, std::int32_t start,
+                                    std::int32_t max, ko::xel::Vector<ToInstOv*>& instances) const;
     // Records action code with the entity name and the instance as its parameters.
     void RecordInstanceAction_(ToUndoOv* undo, std::int16_t code, ToInstOv* instance);
     // Takes instance n out of the list and destroys it.
@@ -345,7 +364,7 @@ private:
     std::int32_t runningNumber_ = 1;
     // Live instances that hold a plugin instance handle.
     std::int32_t boundInstances_ = 0;
-    // [filter]
+    ToFilterOv* filter_ = nullptr; // owned
     std::int32_t modified_ = 0;
     void* userPar_ = nullptr;
     Orvel::tSpecialEntityEnumOv special_ = Orvel::SPECIAL_NONE;

@@ -202,10 +202,9 @@ ToFilterElementOv* ToFilterOv::Parse_(std::int32_t& position, cErrCodeOv& error,
                     current.lastConnective->SetRight(term);
                 if (open.IsEmpty() && !wholeExpression)
                     return current.root;
-                ToFilterElementOv* next =
-                    position >= 0 && position < end
-                        ? *elements_.At(static_cast<std::uint32_t>(position))
-                        : nullptr;
+                ToFilterElementOv* next = position >= 0 && position < end
+                                              ? *elements_.At(static_cast<std::uint32_t>(position))
+                                              : nullptr;
                 if (next != nullptr && (next->GetKind() == FE_AND || next->GetKind() == FE_OR)) {
                     ++position;
                     if (current.lastConnective == nullptr) {

@@ -52,6 +52,8 @@ class MIVOSR_API ToInstOv {
     friend class EntityInstancesTest;
     // Reaches the in-memory implementation's plugin side.
     friend class InMemoryInstanceTest;
+    // Serves a reference channel of its own to the filter evaluation.
+    friend class FilterEvaluationTest;
 
 public:
     // Makes the implementation of a new instance: null when it cannot be allocated, else the

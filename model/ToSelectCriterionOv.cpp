@@ -156,9 +156,8 @@ cErrCodeOv ToSelectCriterionOv::Set(const StringBase& name, Orvel::cFilterOperat
     return operands_ != nullptr ? Orvel::ERR_OK : Orvel::ERR_NO_MEMORY;
 }
 
-cErrCodeOv ToSelectCriterionOv::Get(StringBase& name, Orvel::cFilterOperatorOv& op,
-                                    cValTypOv& type, const void*& data,
-                                    std::int32_t& count) const {
+cErrCodeOv ToSelectCriterionOv::Get(StringBase& name, Orvel::cFilterOperatorOv& op, cValTypOv& type,
+                                    const void*& data, std::int32_t& count) const {
     name = GetLongAttributeName();
     op = operator_;
     const ToGenValsOv* operands = GetOperandValue();

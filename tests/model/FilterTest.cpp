@@ -495,10 +495,10 @@ TEST(WildcardMatch, CasesOfTheRules) {
         int match;
     };
     const Case cases[] = {
-        {u"", u"*", 1},        {u"a", u"a*", 1},     {u"", u"?", 0},       {u"a", u"a\\", 0},
-        {u"*", u"\\*", 1},     {u"x", u"\\*", 0},    {u"abc", u"a?c", 1},  {u"abc", u"*c", 1},
-        {u"abc", u"*b", 0},    {u"abc", u"a**", 1},  {u"", u"", 1},        {u"a", u"", 0},
-        {u"", u"a", 0},        {u"ab", u"*?", 1},    {u"", u"**", 1},      {u"abab", u"*ab", 1},
+        {u"", u"*", 1},          {u"a", u"a*", 1},    {u"", u"?", 0},      {u"a", u"a\\", 0},
+        {u"*", u"\\*", 1},       {u"x", u"\\*", 0},   {u"abc", u"a?c", 1}, {u"abc", u"*c", 1},
+        {u"abc", u"*b", 0},      {u"abc", u"a**", 1}, {u"", u"", 1},       {u"a", u"", 0},
+        {u"", u"a", 0},          {u"ab", u"*?", 1},   {u"", u"**", 1},     {u"abab", u"*ab", 1},
         {u"aXbXc", u"a*b*c", 1}, {u"a?", u"a\\?", 1}, {u"ab", u"a\\?", 0},
     };
     for (const Case& c : cases)
@@ -523,7 +523,8 @@ TEST(WildcardMatch, AgreesWithTheRecursiveRulesOnAllShortTexts) {
     const struct {
         char16_t one, any, escape;
         std::u16string units;
-    } sets[] = {{u'?', u'*', u'\\', u"ab?*\\"}, {u'?', u'*', u'*', u"ab?*"}, {u'a', u'*', u'\\', u"ab*\\"}};
+    } sets[] = {
+        {u'?', u'*', u'\\', u"ab?*\\"}, {u'?', u'*', u'*', u"ab?*"}, {u'a', u'*', u'\\', u"ab*\\"}};
     auto all = [](const std::u16string& units, std::size_t maxLength) {
         std::vector<std::u16string> words{u""};
         for (std::size_t begin = 0, length = 1; length <= maxLength; ++length) {
@@ -539,10 +540,9 @@ TEST(WildcardMatch, AgreesWithTheRecursiveRulesOnAllShortTexts) {
     for (const auto& set : sets) {
         for (const std::u16string& pattern : all(set.units, 5))
             for (const std::u16string& text : texts)
-                ASSERT_EQ(WildcardMatch(text.c_str(), pattern.c_str(), set.one, set.any,
-                                        set.escape),
-                          RecursiveMatch(text.c_str(), pattern.c_str(), set.one, set.any,
-                                         set.escape))
+                ASSERT_EQ(
+                    WildcardMatch(text.c_str(), pattern.c_str(), set.one, set.any, set.escape),
+                    RecursiveMatch(text.c_str(), pattern.c_str(), set.one, set.any, set.escape))
                     << Narrow(StringBase(text.c_str())) << " / "
                     << Narrow(StringBase(pattern.c_str()));
     }
