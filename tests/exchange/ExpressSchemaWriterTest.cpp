@@ -136,6 +136,14 @@ TEST_F(ExpressSchemaWriterTest, AttributeLinesAndTheirMarkers) {
     EXPECT_EQ(WriteExpressAttributeType(more, 5, unit, store_.get()), u"  blob : BINARY");
 }
 
+TEST_F(ExpressSchemaWriterTest, AnUnknownConstraintKeepsTheParenthesesBalanced) {
+    ToEntityOv* base = Entity(u"Base");
+    ToEntityOv* sub = Entity(u"Sub");
+    base->AddSubtype(sub);
+    base->SetOneOf(7);
+    EXPECT_NE(Save().find("ENTITY base\n SUPERTYPE OF (\n   sub);\n"), std::string::npos);
+}
+
 TEST_F(ExpressSchemaWriterTest, ACaseSensitiveStoreFindsTheInverseByNumber) {
     store_->SetCaseSensitivity(1);
     ToEntityOv* owner = Entity(u"Owner");
