@@ -409,6 +409,10 @@ TEST_F(InMemoryInstanceTest, InsertMovesTheValuesBehindAndKeepsTheOpenedOnes) {
     EXPECT_EQ(instance->InsertInChannel(kVec, 8, 0), ERR_OK);
     EXPECT_EQ(instance->GetChannelByIndex(kVec)->GetChannelLength(), 7);
     EXPECT_EQ(instance->DeleteInChannel(kVec, 1, -2), ERR_RANGE);
+    EXPECT_EQ(instance->DeleteInChannel(kVec, 8, 1), ERR_RANGE);
+    // A count reaching past the end deletes up to the end.
+    EXPECT_EQ(instance->DeleteInChannel(kVec, 6, 100), ERR_OK);
+    EXPECT_EQ(Snapshot(instance).substr(0, 16), "1:5[1 2 3 2 3 ] ");
 }
 
 TEST_F(InMemoryInstanceTest, EmptyingAnOpenChannelLeavesOneUnsetPositionWithoutItsValue) {
