@@ -4,7 +4,9 @@
 
 #include "foundation/osdep/OpenStdioFile.h"
 #include "model/ToEntityOv.h"
+#include "model/ToFilterOv.h"
 #include "model/ToInstOv.h"
+#include "model/ToSelectCriterionOv.h"
 #include "model/ToStructureOv.h"
 #include "tests/exchange/ExchangeTestSupport.h"
 #include "tests/exchange/StepTestInstances.h"
@@ -156,6 +158,29 @@ TEST_F(StepFileWriterTest, AnOpenUndoStepRecordsTheHeaderInstances) {
 TEST_F(StepFileWriterTest, FilteringIsOffForTheSaveAndOnAgainAfter) {
     store_->SetFilterActive(1);
     EXPECT_EQ(Save(), Golden("step-empty.stp"));
+    EXPECT_EQ(store_->IsFilterActive(), 1);
+    // With a filter that lets only the second of three instances pass, all three are written
+    // under their own numbers.
+    ToEntityOv* entity = store_->CreateEntity(u"E", 1);
+    entity->AddAttribute(u"n", Orvel::TYP_I32);
+    entity->AddAttribute(u"next", entity);
+    ToInstOv* instances[3];
+    for (std::int32_t i = 0; i < 3; ++i) {
+        instances[i] = New(entity);
+        Put<std::int32_t>(instances[i], 1, {i});
+    }
+    Put<ToInstOv*>(instances[0], 2, {instances[2]});
+    const std::int32_t one = 1;
+    ToSelectCriterionOv isOne;
+    ASSERT_EQ(isOne.Set(u"n", Orvel::OP_EQUAL, Orvel::TYP_I32, &one, 1), Orvel::ERR_OK);
+    ToFilterOv filter;
+    filter.AddFilterElement(&isOne);
+    ASSERT_EQ(entity->SetFilter(&filter), Orvel::ERR_OK);
+    ASSERT_EQ(entity->CountInstances(WHICH_ALL), 1);
+    const std::string written = Save();
+    EXPECT_NE(written.find("DATA;\n#1=E(0,#3);\n#2=E(1,$);\n#3=E(2,$);\nENDSEC;"),
+              std::string::npos)
+        << written;
     EXPECT_EQ(store_->IsFilterActive(), 1);
 }
 
