@@ -124,7 +124,7 @@ value
     | T_ENUMERATION { ACT(ctx.Step().EnumerationValue($1)); }
     | T_LOGICAL { ACT(ctx.Step().LogicalValue($1)); }
     | T_INSTANCE_NAME { ACT(ctx.Step().ReferenceValue($1)); }
-    | '$'
+    | '$' { ACT(ctx.Step().Dollar()); }
     | '*' { ACT(ctx.Step().Star()); }
     | value_list
     ;

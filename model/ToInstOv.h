@@ -211,6 +211,12 @@ public:
     // of bound instances follows the change between bound and unbound. Always 0.
     Orvel::cErrCodeOv AttachPluginInstance(Orvel::IPluginInstanceOv* plugin);
 
+    // Where the next value of an attribute goes: position 1 of a one-value attribute (14 when
+    // set), the first unset position of a bounded sequence (14 when all are set), or behind the
+    // last value of an open one; 24 for other aggregate kinds. The STEP reader appends inverse
+    // references with it.
+    Orvel::cErrCodeOv CheckAddPosition_(std::int32_t index, std::int32_t& position);
+
 private:
     // An internal instance over the implementation make builds: code 34 first, then the
     // maker's; no implementation when it fails; registered with the entity (81 when the
@@ -226,11 +232,6 @@ private:
                                 void* buffer, Orvel::cValTypOv type);
     Orvel::cErrCodeOv SetVal_(std::int32_t index, std::int32_t start, std::int32_t count,
                               const void* data, Orvel::cValTypOv type);
-    // Where the next value of an attribute goes: position 1 of a one-value attribute (14 when
-    // set), the first unset position of a bounded sequence (14 when all are set), or behind the
-    // last value of an open one; 24 for other aggregate kinds.
-    Orvel::cErrCodeOv CheckAddPosition_(std::int32_t index, std::int32_t& position);
-
     bool IsChecked_(std::int32_t index) const;
     // The store's undo log while a step is open, else null.
     ToUndoOv* RecordingUndo_() const;

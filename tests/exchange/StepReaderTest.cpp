@@ -182,11 +182,12 @@ TEST_F(StepReaderTest, AllocationFailuresEndTheReadWith81OrLeaveItWhole) {
                 code = ReadStepOrExpressFile(target.get(), file, 0, noLog);
                 fired = failure.Fired();
             }
-            // A failure the string buffers absorb (a shrink kept a larger buffer) loses nothing.
+            // A failure the string buffers absorb (a shrink kept a larger buffer) loses nothing;
+            // a channel that cannot grow answers as its swap side does.
             if (code == Orvel::ERR_OK)
                 EXPECT_EQ(Model(*target), Model(*whole));
             else
-                EXPECT_EQ(code, Orvel::ERR_NO_MEMORY);
+                EXPECT_TRUE(code == Orvel::ERR_NO_MEMORY || code == Orvel::ERR_SWAP_FILE) << code;
         }
     }
 }
