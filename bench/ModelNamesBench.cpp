@@ -10,12 +10,14 @@
 //   BaselineCreateGrowth: the same for the baseline containers.
 //   SortEntitiesGrowth: sorting 10^5 entities by identifier, then by name, against 10^4; "scale".
 //   EntityByAlias/n, AttributeByAlias/n: GetEntityNoThrow and GetAttributeNoThrow of every alias
-//   (in upper case) through the name map, against the same two lookups (alias to name, name to
-//   object) in std::maps of std::u16string ordered by osdep::CompareNoCase; "ratio".
+//   (in upper case) through the name map read from "name_map" and "attribute_map" instances,
+//   against the same two lookups (alias to name, name to object) in std::maps of std::u16string
+//   ordered by osdep::CompareNoCase; "ratio".
 #include "bench/BaselineRatio.h"
 #include "foundation/StringBase.h"
 #include "foundation/osdep/CompareNoCase.h"
 #include "model/ToEntityOv.h"
+#include "model/ToInstOv.h"
 #include "model/ToNameMapOv.h"
 #include "model/ToStructureOv.h"
 #include "values/IEnumOv.h"
@@ -279,6 +281,8 @@ void CompareAliasLookups(benchmark::State& state, const std::vector<std::u16stri
     const auto queries = Queries(aliases, false);
     const auto ourQueries = AsStrings(queries);
     const AliasBaseline baseline(names, aliases);
+    // The name map reads the instances at its first use; lookups are what is measured.
+    benchmark::DoNotOptimize(lookUp(ourQueries.front()));
     bench::CompareWithBaseline(
         state,
         [&] {
@@ -295,20 +299,39 @@ void CompareAliasLookups(benchmark::State& state, const std::vector<std::u16stri
         });
 }
 
-// A store with a "name_map" entity, so that its name map is in use.
+// A store with the entities names and the two entities that hold aliases.
 StorePtr StoreWithNameMap(const std::vector<std::u16string>& names) {
     StorePtr store = StoreWithEntities(names, 0);
-    store->CreateEntity(u"name_map", 0)->MarkAsSpecialEntity(Orvel::SPECIAL_NAME_MAP);
+    ToEntityOv* attributeMap = store->CreateEntity(u"attribute_map", 0);
+    attributeMap->MarkAsSpecialEntity(Orvel::SPECIAL_NAME_MAP);
+    attributeMap->AddAttribute(u"attribute_name", Orvel::TYP_STRING);
+    attributeMap->AddAttribute(u"alias_names", Orvel::TYP_STRING, AGGR_SEQUENCE, 1, 0);
+    ToEntityOv* nameMap = store->CreateEntity(u"name_map", 0);
+    nameMap->MarkAsSpecialEntity(Orvel::SPECIAL_NAME_MAP);
+    nameMap->AddAttribute(u"entity_name", Orvel::TYP_STRING);
+    nameMap->AddAttribute(u"alias_names", Orvel::TYP_STRING, AGGR_SEQUENCE, 1, 0);
+    nameMap->AddAttribute(u"attribute_mapping", attributeMap, AGGR_SEQUENCE, 0, 0);
     return store;
+}
+
+// A new instance of entity whose string attributes get the texts.
+ToInstOv* MapInstance(ToEntityOv* entity, const char16_t* nameAttribute, const std::u16string& name,
+                      const std::u16string& alias) {
+    Orvel::cErrCodeOv code = Orvel::ERR_OK;
+    ToInstOv* instance = entity->CreateInstance(&code);
+    const StringBase texts[] = {StringBase(name.c_str()), StringBase(alias.c_str())};
+    instance->SetVal(StringBase(nameAttribute), 1, 1, &texts[0], Orvel::TYP_STRING);
+    instance->SetVal(StringBase(u"alias_names"), 1, 1, &texts[1], Orvel::TYP_STRING);
+    return instance;
 }
 
 void EntityByAlias(benchmark::State& state) {
     const auto names = MakeNames(static_cast<std::int32_t>(state.range(0)), u"aoEntity_");
     const auto aliases = MakeNames(static_cast<std::int32_t>(state.range(0)), u"Alias_");
     const StorePtr store = StoreWithNameMap(names);
-    Orvel::ToNameMapForEntities* map = store->GetNameMap().GetEntityMap_();
+    ToEntityOv* nameMap = store->GetEntityByName(u"name_map");
     for (std::size_t i = 0; i < names.size(); ++i)
-        map->Insert(StringBase(names[i].c_str()), StringBase(aliases[i].c_str()));
+        MapInstance(nameMap, u"entity_name", names[i], aliases[i]);
     CompareAliasLookups(state, names, aliases,
                         [&](const StringBase& q) { return store->GetEntityNoThrow(q); });
 }
@@ -318,10 +341,14 @@ void AttributeByAlias(benchmark::State& state) {
     const auto aliases = MakeNames(static_cast<std::int32_t>(state.range(0)), u"Alias_");
     const StorePtr store = StoreWithNameMap({});
     ToEntityOv* entity = store->CreateEntity(u"Entity", 1);
-    Orvel::ToNameMapForAttributes* map = store->GetNameMap().OwnAttributeMap_(entity);
+    ToInstOv* entityMap =
+        MapInstance(store->GetEntityByName(u"name_map"), u"entity_name", u"Entity", u"Entity");
+    ToEntityOv* attributeMap = store->GetEntityByName(u"attribute_map");
     for (std::size_t i = 0; i < names.size(); ++i) {
         entity->AddAttribute(StringBase(names[i].c_str()), Orvel::TYP_F64);
-        map->Insert(StringBase(names[i].c_str()), StringBase(aliases[i].c_str()));
+        ToInstOv* mapping = MapInstance(attributeMap, u"attribute_name", names[i], aliases[i]);
+        entityMap->SetVal(StringBase(u"attribute_mapping"), static_cast<std::int32_t>(i + 1), 1,
+                          &mapping, Orvel::TYP_REF);
     }
     Orvel::IEntityOv* asInterface = entity;
     CompareAliasLookups(state, names, aliases,

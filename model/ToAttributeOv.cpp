@@ -2,6 +2,7 @@
 
 #include "model/GrowInSteps.h"
 #include "model/ToEntityOv.h"
+#include "model/ToNameMapOv.h"
 #include "model/ToStructureOv.h"
 #include "values/IEnumOv.h"
 #include "values/ToGenValsOv.h"
@@ -43,16 +44,29 @@ ToAttributeOv::ToAttributeOv(const ToAttributeOv* source, ToEntityOv* parent)
         selectTypes_.PushBack(*p);
     if (source->defaults_)
         defaults_ = new Orvel::ToGenValsOv(*source->defaults_);
-    if (!source->enumeration_)
-        return;
     try {
-        SetEnumeration_(parent->GetDastru()->GetEnum(source->enumeration_->GetName()));
-    } catch (const cErrCodeOv&) {
-        // The new parent's store lacks the enumeration: the copy has none.
+        if (source->enumeration_) {
+            try {
+                SetEnumeration_(parent->GetDastru()->GetEnum(source->enumeration_->GetName()));
+            } catch (const cErrCodeOv&) {
+                // The new parent's store lacks the enumeration: the copy has none.
+            }
+        }
+        RecordAlias_(*source);
     } catch (...) {
-        DestroyDefaults_(); // no destructor runs for a constructor that throws
+        // No destructor runs for a constructor that throws.
+        SetEnumeration_(nullptr);
+        DestroyDefaults_();
         throw;
     }
+}
+
+void ToAttributeOv::RecordAlias_(const ToAttributeOv& source) {
+    ToEntityOv* sourceParent = source.parent_;
+    const StringBase appName = sourceParent->GetDastru()->GetNameMap().ConvertAttributeNameEx(
+        sourceParent, source.name_, Orvel::ToNameMapOv::TO_ALIAS);
+    if (appName != name_)
+        parent_->GetDastru()->GetNameMap().AddAttribute(parent_, appName, name_);
 }
 
 ToAttributeOv::~ToAttributeOv() {

@@ -111,6 +111,9 @@ protected:
     ToAttributeOv(const ToAttributeOv* source, ToEntityOv* parent);
 
 private:
+    // A copy takes its source's application name along: the new parent's name map records it
+    // when it differs from the name.
+    void RecordAlias_(const ToAttributeOv& source);
     // Removes every occurrence of entity from the select types; an attribute left without any
     // accepts every entity, as one made without them does.
     void RemoveSelectType_(const ToEntityOv* entity) noexcept;

@@ -128,6 +128,13 @@ std::int32_t ToEntityOv::GetAttributeIndex(const Orvel::IAttributeOv* attribute)
     return 0;
 }
 
+Orvel::cErrCodeOv ToEntityOv::CopyAliasTo(ToEntityOv* copy) {
+    const StringBase appName = GetName();
+    if (appName == name_)
+        return Orvel::ERR_OK;
+    return copy->GetDastru()->GetNameMap().AddEntity(copy, appName);
+}
+
 ToStructureOv* ToEntityOv::GetDastru() const {
     return store_;
 }

@@ -98,6 +98,10 @@ public:
     void SetAbstract(std::int32_t abstract) override;
     std::int32_t GetAbstract() const override;
 
+    // Gives a copy of this entity (in another store) this entity's application name when it
+    // differs from the name: the copy's name map records it. 0 or the name map's code.
+    Orvel::cErrCodeOv CopyAliasTo(ToEntityOv* copy);
+
     // The name and schema without a copy.
     const ko::xel::StringBase& Name_() const noexcept { return name_; }
     const ko::xel::StringBase& SchemaName_() const noexcept { return schema_; }

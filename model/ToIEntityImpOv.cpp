@@ -362,6 +362,7 @@ IAttributeOv* ToIEntityImpOv::CreateDerived_(const StringBase& name, ToEntityOv*
     ThrowIfFailed(AddAttribute(source));
     ToAttributeOv* copy = OwnAttribute_(source.GetName());
     copy->SetAttrBez(ATTR_INHERITED, 2);
+    GetDastru()->GetNameMap().AddAttribute(&Self_(), name, source.GetName());
     SetDefaultValues_(copy, defaults);
     AddAttributeToSubtypes_(*copy);
     return copy;
@@ -385,6 +386,7 @@ IAttributeOv* ToIEntityImpOv::CreateAttribute(const StringBase& name, const Stri
     ToAttributeOv* attribute = OwnAttribute_(base->GetName());
     attribute->SetAttrBez(ATTR_INHERITED, 2);
     attribute->SetAttrBez(ATTR_REFTYPE, base->GetAttrBez(ATTR_REFTYPE));
+    GetDastru()->GetNameMap().AddAttribute(&Self_(), name, base->GetName());
     AddAttributeToSubtypes_(*attribute);
     return attribute;
 }

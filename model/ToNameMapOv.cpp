@@ -1,9 +1,15 @@
 #include "model/ToNameMapOv.h"
 
+#include "model/InstKindsOv.h"
 #include "model/ToEntityOv.h"
+#include "model/ToInstOv.h"
 #include "model/ToStructureOv.h"
+#include "values/ValTypOv.h"
 
+#include <climits>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace Orvel {
 
@@ -13,6 +19,13 @@ namespace {
 
 // Looked up on every conversion until the store has the entity; made once, at load.
 const StringBase kNameMapEntityName(u"name_map");
+const StringBase kAttributeMapEntityName(u"attribute_map");
+// The attributes of the two entities.
+const StringBase kEntityNameAttr(u"entity_name");
+const StringBase kAliasNamesAttr(u"alias_names");
+const StringBase kBaseElementNameAttr(u"base_element_name");
+const StringBase kAttributeMappingAttr(u"attribute_mapping");
+const StringBase kAttributeNameAttr(u"attribute_name");
 // What a conversion in an unknown direction answers.
 const StringBase kEmpty;
 
@@ -30,6 +43,25 @@ const StringBase& Converted(const ToNameMapBase& map, const StringBase& name,
     return found ? *found : name;
 }
 
+// Value position of attribute in instance as a string; false when it cannot be read: a
+// position beyond the values or not set holds no text, whatever a read of it answers.
+bool ReadText(ToInstOv* instance, const StringBase& attribute, std::int32_t position,
+              StringBase& text) {
+    return position <= instance->CountValues(attribute) &&
+           instance->IsValueSet(attribute, position) &&
+           instance->GetVal(attribute, position, 1, &text, TYP_STRING) == ERR_OK;
+}
+
+cErrCodeOv WriteText(ToInstOv* instance, const StringBase& attribute, std::int32_t position,
+                     const StringBase& text) {
+    return instance->SetVal(attribute, position, 1, &text, TYP_STRING);
+}
+
+// The instances of entity that the maps read: the store's, then the plugin's.
+bool MapInstances(const ToEntityOv& entity, ko::xel::Vector<ToInstOv*>& instances) {
+    return entity.GetInstances(WHICH_INTERNAL_AND_PLUGIN, 0, INT32_MAX, instances) == ERR_OK;
+}
+
 } // namespace
 
 // The tables.
@@ -45,10 +77,10 @@ void ToNameMapBase::Insert(const StringBase& name, const StringBase& alias) {
     const auto oldBackward = backward_.find(alias);
     Table::iterator newForward = forward_.end();
     if (oldForward == forward_.end())
-        newForward = forward_.emplace(pooledName, pooledAlias).first;
+        newForward = forward_.emplace(pooledName->CStr(), pooledAlias).first;
     if (oldBackward == backward_.end()) {
         try {
-            backward_.emplace(pooledAlias, pooledName);
+            backward_.emplace(pooledAlias->CStr(), pooledName);
         } catch (...) {
             if (newForward != forward_.end())
                 forward_.erase(newForward);
@@ -66,7 +98,7 @@ void ToNameMapBase::Replace_(Table& table, Table::iterator at, const StringBase*
     // The later key replaces the earlier one too, so that the entry shows the later spelling;
     // both order alike, so the node goes back where it was.
     auto node = table.extract(at);
-    node.key() = key;
+    node.key() = key->CStr();
     node.mapped() = value;
     table.insert(std::move(node));
 }
@@ -126,6 +158,9 @@ const StringBase* ToNameMapOv::AddName(const StringBase& name) {
 }
 
 void ToNameMapOv::Reset() noexcept {
+    if (building_)
+        buildDiscarded_ = true;
+    entityInstances_.clear();
     nameMapEntity_ = nullptr;
     delete entityMap_;
     entityMap_ = nullptr;
@@ -135,14 +170,61 @@ void ToNameMapOv::Reset() noexcept {
 }
 
 ToNameMapForEntities* ToNameMapOv::GetEntityMap_() const {
-    if (entityMap_ || !GetNameMapEntity_())
+    if (entityMap_ || building_)
         return entityMap_;
+    ToEntityOv* nameMapEntity = GetNameMapEntity_();
+    if (!nameMapEntity)
+        return nullptr;
+    building_ = true;
+    buildDiscarded_ = false;
+    ToNameMapForEntities* map = nullptr;
     try {
-        entityMap_ = new ToNameMapForEntities(const_cast<ToNameMapOv*>(this));
+        map = new ToNameMapForEntities(const_cast<ToNameMapOv*>(this));
+        FillEntityMap_(*nameMapEntity, *map);
     } catch (const std::bad_alloc&) {
         // Names pass unchanged; the next conversion tries again.
+        delete map;
+        map = nullptr;
+        entityInstances_.clear();
     }
-    return entityMap_;
+    building_ = false;
+    if (buildDiscarded_) {
+        delete map;
+        entityInstances_.clear();
+        return nullptr;
+    }
+    entityMap_ = map;
+    return map;
+}
+
+void ToNameMapOv::FillEntityMap_(ToEntityOv& nameMapEntity, ToNameMapForEntities& map) const {
+    ko::xel::Vector<ToInstOv*> instances;
+    if (!MapInstances(nameMapEntity, instances))
+        return;
+    // Read first and interned afterwards in one run, so that the pooled texts that lookups
+    // compare lie close together rather than between the reads' own allocations.
+    struct Read {
+        StringBase name;
+        StringBase alias;
+        bool hasAlias;
+        ToInstOv* instance;
+    };
+    std::vector<Read> reads;
+    reads.reserve(instances.Size());
+    for (ToInstOv** at = instances.Begin(); at != instances.End(); ++at) {
+        Read read{StringBase(), StringBase(), false, *at};
+        if (!ReadText(*at, kEntityNameAttr, 1, read.name))
+            continue;
+        read.hasAlias = ReadText(*at, kAliasNamesAttr, APPLNAME_INDEX, read.alias);
+        reads.push_back(std::move(read));
+    }
+    auto* self = const_cast<ToNameMapOv*>(this);
+    for (const Read& read : reads) {
+        if (entityInstances_.find(read.name) == entityInstances_.end())
+            entityInstances_.emplace(self->AddName(read.name), read.instance);
+        if (read.hasAlias)
+            map.Insert(read.name, read.alias);
+    }
 }
 
 AttributeMapCache* ToNameMapOv::Cache_() const {
@@ -162,13 +244,66 @@ ToNameMapForAttributes* ToNameMapOv::GetAttributeMap_(ToEntityOv* entity) const 
         return nullptr;
     if (ToNameMapForAttributes* map = cache->Find(entity))
         return map;
-    ToNameMapForAttributes& empty = ToNameMapForAttributes::SharedEmpty();
+    // Asked while another map is being read: the name passes, and nothing is remembered.
+    if (building_)
+        return &ToNameMapForAttributes::SharedEmpty();
+    ToNameMapForAttributes* map = BuildAttributeMap_(entity);
+    // A Reset during the build took the cache with it.
+    if (attributeMaps_ != cache) {
+        if (map != &ToNameMapForAttributes::SharedEmpty())
+            delete map;
+        return &ToNameMapForAttributes::SharedEmpty();
+    }
     try {
-        cache->Remember(entity, &empty);
+        cache->Remember(entity, map);
     } catch (const std::bad_alloc&) {
         // Not remembered: the next conversion tries again.
+        if (map != &ToNameMapForAttributes::SharedEmpty())
+            delete map;
+        return &ToNameMapForAttributes::SharedEmpty();
     }
-    return &empty;
+    return map;
+}
+
+ToNameMapForAttributes* ToNameMapOv::BuildAttributeMap_(ToEntityOv* entity) const {
+    ToNameMapForAttributes* empty = &ToNameMapForAttributes::SharedEmpty();
+    if (!GetEntityMap_())
+        return empty;
+    const auto found = entityInstances_.find(entity->Name_());
+    if (found == entityInstances_.end())
+        return empty;
+    ToInstOv* instance = found->second;
+    building_ = true;
+    buildDiscarded_ = false;
+    ToNameMapForAttributes* map = nullptr;
+    try {
+        map = new ToNameMapForAttributes(const_cast<ToNameMapOv*>(this));
+        const std::int32_t count = instance->CountValues(kAttributeMappingAttr);
+        std::vector<ToInstOv*> mapped(static_cast<std::size_t>(count > 0 ? count : 0));
+        if (count > 0 &&
+            instance->GetVal(kAttributeMappingAttr, 1, count, mapped.data(), TYP_REF) == ERR_OK) {
+            // Read first, interned afterwards in one run (see FillEntityMap_).
+            std::vector<std::pair<StringBase, StringBase>> reads;
+            reads.reserve(mapped.size());
+            StringBase name, alias;
+            for (ToInstOv* mapping : mapped)
+                if (mapping && ReadText(mapping, kAttributeNameAttr, 1, name) &&
+                    ReadText(mapping, kAliasNamesAttr, APPLNAME_INDEX, alias))
+                    reads.emplace_back(name, alias);
+            for (const auto& [readName, readAlias] : reads)
+                map->Insert(readName, readAlias);
+        }
+    } catch (const std::bad_alloc&) {
+        delete map;
+        map = empty;
+    }
+    building_ = false;
+    if (buildDiscarded_) {
+        if (map != empty)
+            delete map;
+        return empty;
+    }
+    return map;
 }
 
 ToNameMapForAttributes* ToNameMapOv::OwnAttributeMap_(ToEntityOv* entity) {
@@ -186,6 +321,85 @@ ToNameMapForAttributes* ToNameMapOv::OwnAttributeMap_(ToEntityOv* entity) {
         throw;
     }
     return own;
+}
+
+bool ToNameMapOv::IsRedeclaredAttrib(ToEntityOv* entity, const StringBase& attributeName) const {
+    if (!GetNameMapEntity_())
+        return false;
+    // Both tables exist after these two conversions, unless memory ran out.
+    ConvertEntityNameEx(entity->Name_(), TO_ALIAS);
+    ConvertAttributeNameEx(entity, attributeName, TO_ALIAS);
+    const ToNameMapForAttributes* map = attributeMaps_ ? attributeMaps_->Find(entity) : nullptr;
+    return map && map->FindAlias(attributeName) != nullptr;
+}
+
+cErrCodeOv ToNameMapOv::AddEntity(ToEntityOv* entity, const StringBase& alias) {
+    const StringBase copy(alias); // may be a pooled text, which Reset frees
+    Reset();
+    ToInstOv* made = CreateEntityMapInstance_(entity, copy);
+    // What converted names while the instance was filled read it half made.
+    Reset();
+    return made ? ERR_OK : ERR_NULL_OBJECT;
+}
+
+cErrCodeOv ToNameMapOv::AddAttribute(ToEntityOv* entity, const StringBase& alias,
+                                     const StringBase& attributeName) {
+    const StringBase aliasCopy(alias), nameCopy(attributeName); // may be pooled texts
+    Reset();
+    const cErrCodeOv result = [&] {
+        ToInstOv* entityInstance = GetEntityMapInst_(entity);
+        if (!entityInstance)
+            return ERR_NULL_OBJECT;
+        ToEntityOv* attributeMapEntity = store_->GetEntityByName(kAttributeMapEntityName);
+        if (!attributeMapEntity)
+            return ERR_ENTITY;
+        cErrCodeOv code = ERR_OK;
+        ToInstOv* mapping = attributeMapEntity->CreateInstance(&code);
+        if (!mapping)
+            return code != ERR_OK ? code : ERR_NULL_OBJECT;
+        WriteText(mapping, kAttributeNameAttr, 1, nameCopy);
+        WriteText(mapping, kAliasNamesAttr, APPLNAME_INDEX, aliasCopy);
+        mapping->ResetModified();
+        const std::int32_t count = entityInstance->CountValues(kAttributeMappingAttr);
+        code = entityInstance->SetVal(kAttributeMappingAttr, (count > 0 ? count : 0) + 1, 1,
+                                      &mapping, TYP_REF);
+        entityInstance->ResetModified();
+        return code;
+    }();
+    Reset();
+    return result;
+}
+
+ToInstOv* ToNameMapOv::GetEntityMapInst_(ToEntityOv* entity) {
+    ToEntityOv* nameMapEntity = GetNameMapEntity_();
+    ko::xel::Vector<ToInstOv*> instances;
+    if (!nameMapEntity || !MapInstances(*nameMapEntity, instances))
+        return nullptr;
+    StringBase name;
+    for (ToInstOv** at = instances.Begin(); at != instances.End(); ++at)
+        if (ReadText(*at, kEntityNameAttr, 1, name) && name == entity->Name_())
+            return *at;
+    return CreateEntityMapInstance_(entity);
+}
+
+ToInstOv* ToNameMapOv::CreateEntityMapInstance_(ToEntityOv* entity, const StringBase& alias) {
+    ToEntityOv* nameMapEntity = GetNameMapEntity_();
+    if (!nameMapEntity)
+        return nullptr;
+    cErrCodeOv code = ERR_OK;
+    ToInstOv* instance = nameMapEntity->CreateInstance(&code);
+    if (!instance)
+        return nullptr;
+    const StringBase& oldName = entity->Name_();
+    WriteText(instance, kEntityNameAttr, 1, oldName);
+    WriteText(instance, kAliasNamesAttr, APPLNAME_INDEX, alias);
+    WriteText(instance, kBaseElementNameAttr, 1, oldName);
+    instance->ResetModified();
+    return instance;
+}
+
+ToInstOv* ToNameMapOv::CreateEntityMapInstance_(ToEntityOv* entity) {
+    return CreateEntityMapInstance_(entity, entity->Name_());
 }
 
 StringBase ToNameMapOv::ConvertEntityName(const StringBase& name, std::int32_t direction) const {

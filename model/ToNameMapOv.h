@@ -10,6 +10,7 @@
 #include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
 #include "foundation/osdep/CompareNoCase.h"
+#include "values/ErrCodeOv.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <map>
 
 class ToEntityOv;
+class ToInstOv;
 class ToStructureOv;
 
 namespace Orvel {
@@ -25,7 +27,8 @@ class IEntityOv;
 class ToNameMapOv;
 
 // Two case-blind tables over interned texts: name to alias (forward) and alias to name
-// (backward). Keys are ordered by the locale comparison with case ignored.
+// (backward). Keys are ordered by the locale comparison with case ignored; each entry points at
+// the pooled text of its key and at the pooled text it converts to.
 class MIVOSR_API ToNameMapBase {
 public:
     // owner holds the pool the texts are interned in; null only for the shared empty map.
@@ -48,19 +51,21 @@ public:
     bool IsEmpty() const noexcept { return forward_.empty(); }
 
 private:
+    // Keys are the terminated texts of pooled names, so that a comparison reads the text
+    // without going through the string object first.
     struct NoCaseLess {
         using is_transparent = void;
-        bool operator()(const ko::xel::StringBase* a, const ko::xel::StringBase* b) const noexcept {
-            return ko::xel::osdep::CompareNoCase(a->CStr(), b->CStr()) < 0;
+        bool operator()(const char16_t* a, const char16_t* b) const noexcept {
+            return ko::xel::osdep::CompareNoCase(a, b) < 0;
         }
-        bool operator()(const ko::xel::StringBase* a, const ko::xel::StringBase& b) const noexcept {
-            return ko::xel::osdep::CompareNoCase(a->CStr(), b.CStr()) < 0;
+        bool operator()(const char16_t* a, const ko::xel::StringBase& b) const noexcept {
+            return ko::xel::osdep::CompareNoCase(a, b.CStr()) < 0;
         }
-        bool operator()(const ko::xel::StringBase& a, const ko::xel::StringBase* b) const noexcept {
-            return ko::xel::osdep::CompareNoCase(a.CStr(), b->CStr()) < 0;
+        bool operator()(const ko::xel::StringBase& a, const char16_t* b) const noexcept {
+            return ko::xel::osdep::CompareNoCase(a.CStr(), b) < 0;
         }
     };
-    using Table = std::map<const ko::xel::StringBase*, const ko::xel::StringBase*, NoCaseLess>;
+    using Table = std::map<const char16_t*, const ko::xel::StringBase*, NoCaseLess>;
 
     static void Replace_(Table& table, Table::iterator at, const ko::xel::StringBase* key,
                          const ko::xel::StringBase* value) noexcept;
@@ -161,25 +166,68 @@ public:
                                                       const ko::xel::StringBase& name,
                                                       std::int32_t direction) const;
 
-    // The entity map, built on first use; null without a "name_map" entity or memory.
+    // Whether the entity's attribute map holds attributeName as a name (not as an alias); false
+    // without a "name_map" entity.
+    bool IsRedeclaredAttrib(ToEntityOv* entity, const ko::xel::StringBase& attributeName) const;
+    // Reset, then a new "name_map" instance that gives the entity this alias; 34 when none
+    // could be made. The alias may be a text of this map (an Ex answer): it is copied first.
+    cErrCodeOv AddEntity(ToEntityOv* entity, const ko::xel::StringBase& alias);
+    // Reset, then a new "attribute_map" instance giving the attribute this alias, referred to by
+    // the entity's "name_map" instance (made when missing): 34 without that instance, 31
+    // without an "attribute_map" entity, else the code of the creation or of the reference.
+    cErrCodeOv AddAttribute(ToEntityOv* entity, const ko::xel::StringBase& alias,
+                            const ko::xel::StringBase& attributeName);
+
+    // The entity map, built on first use from the "name_map" instances; null without a
+    // "name_map" entity or memory, and while a build is running (a conversion that the build
+    // itself sets off answers the name).
     ToNameMapForEntities* GetEntityMap_() const;
     // The entity's attribute map, built on first use (the shared empty one when the model
     // gives the entity no aliases); null without a "name_map" entity or memory.
     ToNameMapForAttributes* GetAttributeMap_(ToEntityOv* entity) const;
-    // The entity's own attribute map, made empty in place of the shared one when it has none
-    // yet, for the entries of its "attribute_map" instances; null without a "name_map" entity.
-    // Throws bad_alloc without memory.
+    // Test seam: the entity's own attribute map, made empty in place of the shared one when it
+    // has none yet, so that entries can be inserted without instances; null without a
+    // "name_map" entity. Throws bad_alloc without memory.
     ToNameMapForAttributes* OwnAttributeMap_(ToEntityOv* entity);
 
 private:
+    struct ExactLess {
+        using is_transparent = void;
+        bool operator()(const ko::xel::StringBase* a, const ko::xel::StringBase* b) const noexcept {
+            return a->Compare(*b) < 0;
+        }
+        bool operator()(const ko::xel::StringBase* a, const ko::xel::StringBase& b) const noexcept {
+            return a->Compare(b) < 0;
+        }
+        bool operator()(const ko::xel::StringBase& a, const ko::xel::StringBase* b) const noexcept {
+            return a.Compare(*b) < 0;
+        }
+    };
+
     // The cache, made on first use; null without a "name_map" entity or memory.
     AttributeMapCache* Cache_() const;
+    // Reads every "name_map" instance into the map and the instance index.
+    void FillEntityMap_(ToEntityOv& nameMapEntity, ToNameMapForEntities& map) const;
+    // The entity's own map from its "name_map" instance; the shared empty one when it has none.
+    ToNameMapForAttributes* BuildAttributeMap_(ToEntityOv* entity) const;
+    // The entity's "name_map" instance (entity_name equal exactly to its name), made when none.
+    ToInstOv* GetEntityMapInst_(ToEntityOv* entity);
+    // A new "name_map" instance for the entity with the alias (its own name when none); null
+    // without a "name_map" entity or when the instance cannot be made.
+    ToInstOv* CreateEntityMapInstance_(ToEntityOv* entity, const ko::xel::StringBase& alias);
+    ToInstOv* CreateEntityMapInstance_(ToEntityOv* entity);
 
     ToStructureOv* store_;
     // Caches: building them changes no observable state, so the const conversions may.
     mutable ToEntityOv* nameMapEntity_ = nullptr;
     mutable ToNameMapForEntities* entityMap_ = nullptr;
     mutable AttributeMapCache* attributeMaps_ = nullptr;
+    // The first "name_map" instance of each entity name, exactly; made with the entity map.
+    mutable std::map<const ko::xel::StringBase*, ToInstOv*, ExactLess> entityInstances_;
+    // A build reads instances, which may convert names or reset the map: a conversion inside
+    // answers the name, a Reset inside discards the build.
+    mutable bool building_ = false;
+    mutable bool buildDiscarded_ = false;
     // A deque keeps every element where it is as it grows.
     std::deque<ko::xel::StringBase> pool_;
 };
