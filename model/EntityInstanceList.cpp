@@ -25,15 +25,16 @@ using Orvel::cErrCodeOv;
 
 namespace {
 
-// Whether an instance of state state belongs to the kind an operation selects: internal ones
-// for 0 and 4, bound ones for 1, none for 2 (the plugin's are asked from the plugin), all else.
-bool Selects(cWhichInstOv kind, cInstTypOv state) {
+// Whether an instance belongs to the kind an operation selects: internal ones for 0 and 4,
+// bound ones for 1, none for 2 (the plugin's are asked from the plugin), all for any other kind,
+// which reads nothing of the instance.
+bool Selects(cWhichInstOv kind, ToInstOv* instance) {
     switch (kind) {
     case WHICH_INTERNAL:
     case WHICH_INTERNAL_AND_PLUGIN:
-        return state == INST_INTERNAL;
+        return instance->WhichInstance() == INST_INTERNAL;
     case WHICH_BOUND:
-        return state != INST_INTERNAL;
+        return instance->WhichInstance() != INST_INTERNAL;
     case WHICH_PLUGIN:
         return false;
     default:
@@ -178,7 +179,7 @@ cErrCodeOv ToEntityOv::GetInstances_(const ToFilterOv* filter, cWhichInstOv kind
     for (ToInstOv* const* instance = live_.Begin();
          instance != live_.End() && instances.Size() < static_cast<std::uint32_t>(max);
          ++instance) {
-        if (!Selects(kind, (*instance)->WhichInstance()))
+        if (!Selects(kind, *instance))
             continue;
         if (filter != nullptr) {
             cErrCodeOv error = Orvel::ERR_OK;
@@ -376,7 +377,7 @@ cErrCodeOv ToEntityOv::DeleteAllInstances(cWhichInstOv kind) {
         n = std::min(n, live_.Count());
         if (n == 0)
             break;
-        if (!Selects(kind, live_.At(n)->WhichInstance()))
+        if (!Selects(kind, live_.At(n)))
             continue;
         // 34: the callback took the instance away itself, which is what was asked.
         const cErrCodeOv result = DeleteInstanceByIndex(n);
