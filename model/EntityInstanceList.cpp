@@ -135,8 +135,7 @@ std::int32_t ToEntityOv::CountInstances(cWhichInstOv kind) const {
         std::int32_t passed = 0;
         for (ToInstOv* const* instance = live_.Begin(); instance != live_.End(); ++instance) {
             cErrCodeOv error = Orvel::ERR_OK;
-            if (Selects(kind, (*instance)->WhichInstance()) &&
-                filter->Evaluate(*instance, error) != 0)
+            if (Selects(kind, *instance) && filter->Evaluate(*instance, error) != 0)
                 ++passed;
         }
         return passed;
