@@ -4,6 +4,7 @@
 #include "model/BaseModelTables.h"
 #include "model/IModelNamespaceOv.h"
 #include "model/ToEntityOv.h"
+#include "model/ToNameMapOv.h"
 #include "model/ToStructureOv.h"
 #include "values/ErrCodeOv.h"
 #include "values/IEnumOv.h"
@@ -69,6 +70,8 @@ public:
 
 private:
     void Steps_() {
+        // Aliases read from an earlier model must not outlive it.
+        store_.GetNameMap().Reset();
         namespace_ = Namespace_();
         store_.SetSchema(kBuildingSchema);
         // Attributes added with their entity are copied into the sub-entities made after it.
@@ -161,7 +164,7 @@ private:
         if (!a.spec.inverse.empty())
             Check(entity->AttachInverse(name, Text(a.spec.inverse)));
         if (a.spec.bulk)
-            entity->GetAttributInfo(entity->CountAttributes())->SetBulk(1);
+            entity->GetAttributInfo(entity->CountAttributes())->MarkAsBulk();
     }
 
     // The enumeration of that row, made with its items when the model has none of that name. It

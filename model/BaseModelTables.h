@@ -657,27 +657,31 @@ constexpr bool RowsInEntityOrder() {
     return true;
 }
 
-// Whether entity row e or one of its supertypes has an attribute row of that name.
+// Whether attribute row i ends up on entity row e: as e's own row, or as a copy, which e takes
+// of the rows its supertypes got with their entity (the others come after every entity is made).
+constexpr bool EndsUpOn(std::int32_t i, std::int32_t e) {
+    const std::int32_t owner = kResolvedAttributes[i].entity;
+    return owner == e || (IsKindOf(e, owner) && kAttributes[i].added == Added::WithEntity);
+}
+
+// Whether entity row e ends up with an attribute of that name.
 constexpr bool HasAttribute(std::int32_t e, std::u16string_view name) {
     for (std::int32_t i = 0; i < kAttributeCount; ++i) {
-        if (IsKindOf(e, kResolvedAttributes[i].entity) && SameNameNoCase(kAttributes[i].name, name))
+        if (EndsUpOn(i, e) && SameNameNoCase(kAttributes[i].name, name))
             return true;
     }
     return false;
 }
 
 // No entity gets two attributes whose names differ at most in ASCII case: neither among its own
-// rows nor against the rows of its supertypes that it copies (those added with their entity,
-// since the others come after every entity is made). The second would be refused.
+// rows nor against the copies it takes. The second would be refused.
 constexpr bool AttributeNamesUnique() {
     for (std::int32_t i = 0; i < kAttributeCount; ++i) {
+        const std::int32_t ei = kResolvedAttributes[i].entity;
         for (std::int32_t j = 0; j < kAttributeCount; ++j) {
-            const std::int32_t ei = kResolvedAttributes[i].entity;
-            const std::int32_t ej = kResolvedAttributes[j].entity;
-            const bool own = ei == ej && j < i;
-            const bool copied =
-                ei != ej && IsKindOf(ei, ej) && kAttributes[j].added == Added::WithEntity;
-            if ((own || copied) && SameNameNoCase(kAttributes[i].name, kAttributes[j].name))
+            const bool before = kResolvedAttributes[j].entity != ei || j < i;
+            if (before && EndsUpOn(j, ei) &&
+                SameNameNoCase(kAttributes[i].name, kAttributes[j].name))
                 return false;
         }
     }
@@ -718,7 +722,8 @@ static_assert(SupertypesPrecede(), "a supertype must be an earlier row");
 static_assert(NamesResolve(), "an attribute names an entity or enumeration that is no row");
 static_assert(RowsInEntityOrder(), "attribute rows must follow the entities' order");
 static_assert(AttributeNamesUnique(), "two attributes of one name on one entity");
-static_assert(InversePartnersExist(), "an inverse partner is no attribute of its entity");
+static_assert(InversePartnersExist(),
+              "an inverse partner is no attribute of its referenced entity");
 static_assert(ItemsConsistent(), "enumeration items clash or do not append as listed");
 
 } // namespace check
