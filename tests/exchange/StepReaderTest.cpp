@@ -51,6 +51,19 @@ TEST_F(StepReaderTest, WritersFileIsReadAndHeaderEntitiesAreMade) {
     EXPECT_EQ(Ascii(store->GetSchema()), "");
 }
 
+TEST_F(StepReaderTest, WritersEmptyFileAndItsCrLfTwinRead) {
+    std::string golden = ReadAll(std::filesystem::path(MIVOSR_TEST_DATA_DIR) / "step-empty.stp");
+    std::string twin;
+    for (const char c : golden)
+        twin += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& text : {golden, twin}) {
+        StorePtr target = NewStore();
+        ASSERT_EQ(ReadInto(target.get(), text), Orvel::ERR_OK) << log;
+        EXPECT_EQ(target->CountEntities(), 3);
+        EXPECT_EQ(target->GetEntityByName(u"file_name")->CountInstances(WHICH_ALL), 1);
+    }
+}
+
 TEST_F(StepReaderTest, UnknownHeaderEntityIsMadeWithoutAttributes) {
     ASSERT_EQ(Read("ISO-10303-21;\nHEADER;\nFILE_POPULATION('x',$);\nENDSEC;\nDATA;\nENDSEC;\n"
                    "END-ISO-10303-21;"),

@@ -6,6 +6,7 @@
 #include "model/ToChannelOv.h"
 #include "model/ToEntityOv.h"
 #include "model/ToInstOv.h"
+#include "tests/exchange/ExchangeTestSupport.h"
 #include "tests/exchange/ReaderTestSupport.h"
 #include "values/IEnumOv.h"
 
@@ -68,6 +69,48 @@ void BuildModel(ToStructureOv& store) {
     probe->AddAttribute(u"parts", part, AGGR_SEQUENCE, 0, 0);
     probe->AttachInverse(u"parts", u"owner");
     part->AddAttribute(u"owner", probe);
+}
+
+// Values of every kind in two probes and a part: extremes, texts that need escapes, references
+// forward, backward and to itself, and an inverse.
+void FillValues(ToStructureOv& store) {
+    ToEntityOv* probe = store.GetEntityByName(u"probe");
+    ToEntityOv* part = store.GetEntityByName(u"part");
+    Orvel::cErrCodeOv code = Orvel::ERR_OK;
+    ToInstOv* a = probe->CreateInstance(&code);
+    ToInstOv* b = probe->CreateInstance(&code);
+    ToInstOv* p = part->CreateInstance(&code);
+    const std::uint8_t tiny = 200;
+    const std::int16_t shorts[] = {-7, 2};
+    const std::int32_t count = 0x15AE43FD;
+    const std::int64_t big = INT64_MAX;
+    const std::uint64_t ubig = UINT64_MAX - 1;
+    const float single = 7.038531e-26f;
+    const double real = -0.0;
+    const double values[] = {0.1 + 0.2, 4.9406564584124654e-324, 1.7976931348623157e308, -1e-300};
+    const StringBase texts[] = {StringBase(u"quote ' \"\u00E9\u0080\u009F\u2019 \\ /X/41 \\X2\\"),
+                                StringBase(std::u16string(300, u'x').c_str())};
+    const Orvel::ToTimeOv when("20081231235959123456789");
+    ToInstOv* refs[] = {b, a, a};
+    EXPECT_EQ(a->SetVal(TINY, 1, 1, &tiny, Orvel::TYP_U8), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(SHORT_, 1, 1, &shorts[0], Orvel::TYP_I16), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(FLAG, 1, 1, &shorts[1], Orvel::TYP_I16), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(COUNT, 1, 1, &count, Orvel::TYP_I32), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(BIG, 1, 1, &big, Orvel::TYP_I64), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(UBIG, 1, 1, &ubig, Orvel::TYP_U64), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(SINGLE, 1, 1, &single, Orvel::TYP_F32), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(REAL_, 1, 1, &real, Orvel::TYP_F64), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(WHEN, 1, 1, &when, Orvel::TYP_TIME), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(NAME, 1, 1, &texts[0], Orvel::TYP_STRING), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(VALUES, 1, 4, values, Orvel::TYP_F64), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(NAMES, 1, 2, texts, Orvel::TYP_STRING), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(NEXT, 1, 1, &b, Orvel::TYP_REF), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(REFS, 1, 3, refs, Orvel::TYP_REF), Orvel::ERR_OK);
+    EXPECT_EQ(b->SetVal(NEXT, 1, 1, &b, Orvel::TYP_REF), Orvel::ERR_OK);
+    const StringBase green(u"Green");
+    EXPECT_EQ(b->SetVal(COLOUR, 1, 1, &green, Orvel::TYP_STRING), Orvel::ERR_OK);
+    EXPECT_EQ(p->SetVal(1, 1, 1, &a, Orvel::TYP_REF), Orvel::ERR_OK);
+    EXPECT_EQ(a->SetVal(PARTS, 1, 1, &p, Orvel::TYP_REF), Orvel::ERR_OK);
 }
 
 class StepValuesTest : public ReaderTest {
@@ -203,44 +246,7 @@ TEST_F(StepValuesTest, GapFieldsAreSkippedAndLongSequencesGrow) {
 }
 
 TEST_F(StepValuesTest, WrittenRecordsReadBackToTheSameRecords) {
-    ToEntityOv* probe = Probe(*store);
-    ToEntityOv* part = store->GetEntityByName(u"part");
-    Orvel::cErrCodeOv code = Orvel::ERR_OK;
-    ToInstOv* a = probe->CreateInstance(&code);
-    ToInstOv* b = probe->CreateInstance(&code);
-    ToInstOv* p = part->CreateInstance(&code);
-    const std::uint8_t tiny = 200;
-    const std::int16_t shorts[] = {-7, 2};
-    const std::int32_t count = 0x15AE43FD;
-    const std::int64_t big = INT64_MAX;
-    const std::uint64_t ubig = UINT64_MAX - 1;
-    const float single = 7.038531e-26f;
-    const double real = -0.0;
-    const double values[] = {0.1 + 0.2, 4.9406564584124654e-324, 1.7976931348623157e308, -1e-300};
-    const StringBase texts[] = {StringBase(u"quote ' \"\u00E9\u0080\u009F\u2019 \\ /X/41 \\X2\\"),
-                                StringBase(std::u16string(300, u'x').c_str())};
-    const Orvel::ToTimeOv when("20081231235959123456789");
-    ToInstOv* refs[] = {b, a, a};
-    ASSERT_EQ(a->SetVal(TINY, 1, 1, &tiny, Orvel::TYP_U8), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(SHORT_, 1, 1, &shorts[0], Orvel::TYP_I16), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(FLAG, 1, 1, &shorts[1], Orvel::TYP_I16), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(COUNT, 1, 1, &count, Orvel::TYP_I32), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(BIG, 1, 1, &big, Orvel::TYP_I64), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(UBIG, 1, 1, &ubig, Orvel::TYP_U64), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(SINGLE, 1, 1, &single, Orvel::TYP_F32), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(REAL_, 1, 1, &real, Orvel::TYP_F64), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(WHEN, 1, 1, &when, Orvel::TYP_TIME), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(NAME, 1, 1, &texts[0], Orvel::TYP_STRING), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(VALUES, 1, 4, values, Orvel::TYP_F64), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(NAMES, 1, 2, texts, Orvel::TYP_STRING), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(NEXT, 1, 1, &b, Orvel::TYP_REF), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(REFS, 1, 3, refs, Orvel::TYP_REF), Orvel::ERR_OK);
-    ASSERT_EQ(b->SetVal(NEXT, 1, 1, &b, Orvel::TYP_REF), Orvel::ERR_OK);
-    const StringBase green(u"Green");
-    ASSERT_EQ(b->SetVal(COLOUR, 1, 1, &green, Orvel::TYP_STRING), Orvel::ERR_OK);
-    ASSERT_EQ(p->SetVal(1, 1, 1, &a, Orvel::TYP_REF), Orvel::ERR_OK);
-    ASSERT_EQ(a->SetVal(PARTS, 1, 1, &p, Orvel::TYP_REF), Orvel::ERR_OK);
-
+    FillValues(*store);
     const std::string written = Records(*store);
     for (const std::int32_t caseSensitive : {0, 1}) {
         SCOPED_TRACE(caseSensitive);
@@ -251,8 +257,25 @@ TEST_F(StepValuesTest, WrittenRecordsReadBackToTheSameRecords) {
         EXPECT_EQ(Records(*target), written);
         ToInstOv* read = Probe(*target)->GetInstanceByIndex(1);
         EXPECT_TRUE(std::signbit(Value<double>(read, REAL_)));
-        EXPECT_EQ(Value<float>(read, SINGLE), single);
-        EXPECT_EQ(Value<Orvel::ToTimeOv>(read, WHEN), when);
+        EXPECT_EQ(Value<float>(read, SINGLE), 7.038531e-26f);
+        EXPECT_EQ(Value<Orvel::ToTimeOv>(read, WHEN), Orvel::ToTimeOv("20081231235959123456789"));
+    }
+}
+
+TEST_F(StepValuesTest, SavedFilesLoadIntoAStoreOfTheSameModelAndSaveToTheSameBytes) {
+    FixedStampScope stamp;
+    FillValues(*store);
+    const std::string first = folder.Dir() + "first.stp";
+    ASSERT_EQ(store->SaveData(Wide(first), 0), Orvel::ERR_OK);
+    for (const std::int32_t caseSensitive : {0, 1}) {
+        SCOPED_TRACE(caseSensitive);
+        StorePtr target = NewStore();
+        target->SetCaseSensitivity(caseSensitive);
+        BuildModel(*target);
+        ASSERT_EQ(target->LoadData(Wide(first), 0, u""), Orvel::ERR_OK);
+        const std::string second = folder.Dir() + "second.stp";
+        ASSERT_EQ(target->SaveData(Wide(second), 0), Orvel::ERR_OK);
+        EXPECT_EQ(ReadAll(second), ReadAll(first));
     }
 }
 
