@@ -459,8 +459,13 @@ std::int32_t EvaluateSelectCriterion(ToInstOv* instance, const ToSelectCriterion
     const Orvel::ToGenValsOv* operands = criterion->GetOperandValueCurr();
     if (operands == nullptr)
         return FollowReferences(instance, index, *criterion, error);
-    ToAttributeOv* attribute = instance->GetMyEntity()->GetAttributInfo(index);
-    const Evaluation evaluation{instance, index, *criterion, attribute->GetEnumeration(), error};
+    // Only texts compare differently for an enumeration: numbers need not ask for it.
+    const cFilterOperatorOv op = criterion->GetOperator();
+    Orvel::IEnumOv* enumeration = nullptr;
+    if (operands->GetType() == Orvel::TYP_STRING || op == Orvel::OP_LIKE ||
+        op == Orvel::OP_NOT_LIKE || op == Orvel::OP_LIKE_REVERSED)
+        enumeration = instance->GetMyEntity()->GetAttributInfo(index)->GetEnumeration();
+    const Evaluation evaluation{instance, index, *criterion, enumeration, error};
     std::int32_t result = 0;
     try {
         result = ApplyRule(evaluation, *operands);

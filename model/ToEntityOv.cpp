@@ -73,7 +73,9 @@ const Keyword* FindKeyword(const StringBase& keyword) {
 } // namespace
 
 ToEntityOv::ToEntityOv(const StringBase& name, ToStructureOv* store)
-    : store_(store), name_(name), schema_(store->GetSchema()) {}
+    : store_(store), name_(name), schema_(store->GetSchema()) {
+    AttributesChanged_();
+}
 
 ToEntityOv::~ToEntityOv() {
     // Outside the store's own teardown the host hears of every instance that goes, and an open
@@ -385,7 +387,15 @@ cErrCodeOv ToEntityOv::PutAttribute_(const StringBase& name, bool takeOver, Make
     return Orvel::ERR_OK;
 }
 
+void ToEntityOv::AttributesChanged_() noexcept {
+    // Stamps are never given twice, so an entity made later at the same address does not
+    // inherit what was remembered for the old one.
+    static std::uint64_t lastStamp = 0;
+    attributeStamp_ = ++lastStamp;
+}
+
 void ToEntityOv::AppendAttribute_(ToAttributeOv* attribute) {
+    AttributesChanged_();
     attributes_.PushBack(attribute);
     try {
         attrIndex_.Insert(attribute->name_, CountAttributes());
@@ -396,6 +406,7 @@ void ToEntityOv::AppendAttribute_(ToAttributeOv* attribute) {
 }
 
 void ToEntityOv::ReplaceAttribute_(std::int32_t n, ToAttributeOv* attribute) {
+    AttributesChanged_();
     ToAttributeOv*& slot = *attributes_.At(n - 1);
     // Out first: an exact name already entered would keep the old entry.
     attrIndex_.Erase(slot->name_, n);
@@ -453,6 +464,7 @@ cErrCodeOv ToEntityOv::CopyAttributesFrom(ToEntityOv* supertype, std::int32_t n)
 }
 
 void ToEntityOv::ReindexAttributes_() {
+    AttributesChanged_();
     attrIndex_.Clear();
     for (std::uint32_t i = 0; i < attributes_.Size(); ++i)
         attrIndex_.Insert((*attributes_.At(i))->name_, static_cast<std::int32_t>(i + 1));
@@ -468,6 +480,7 @@ cErrCodeOv ToEntityOv::DeleteAttribute(const std::int32_t& n) {
         return Orvel::ERR_ATTR_NOT_FOUND;
     if (live_.Count() != 0)
         return Orvel::ERR_ENTITY_HAS_INSTANCES;
+    AttributesChanged_();
     attrIndex_.Erase(attribute->name_, n);
     const std::int32_t gaps = attribute->specifiers_[ATTR_GAP_COUNT];
     delete attribute;

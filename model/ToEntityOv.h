@@ -206,6 +206,11 @@ public:
     void RemoveAllInstances();
     // Live instances that hold a plugin instance handle.
     std::int32_t GetBoundInstanceCount_() const noexcept { return boundInstances_; }
+    // Changes whenever an attribute is added, replaced, removed or renumbered; no two entities
+    // ever share a value, so it tells whether a remembered attribute number still holds.
+    std::uint64_t AttributeStamp_() const noexcept { return attributeStamp_; }
+    // The store without a virtual call, for the paths run once per instance.
+    ToStructureOv* Store_() const noexcept { return store_; }
 
     // The entity's own filter. SetFilter installs a copy validated against this entity: 152 for
     // null, 81 without memory, the validation's code; the old filter stays on any failure.
@@ -319,6 +324,8 @@ private:
     void RecordInstanceAction_(ToUndoOv* undo, std::int16_t code, ToInstOv* instance);
     // Takes instance n out of the list and destroys it.
     void DestroyAt_(ToInstanceListOv& list, std::int32_t n);
+    // A new attribute stamp.
+    void AttributesChanged_() noexcept;
     // The attribute of number n, null outside 1..count.
     ToAttributeOv* Attribute_(std::int32_t n) const noexcept;
     ToAttributeOv* Attribute_(const ko::xel::StringBase& name) const;
@@ -374,6 +381,7 @@ private:
     Orvel::tSpecialEntityEnumOv special_ = Orvel::SPECIAL_NONE;
     Orvel::IModelNamespaceOv* namespace_ = nullptr;
     AttrNameIndex attrIndex_;
+    std::uint64_t attributeStamp_ = 0;
     ko::xel::Vector<ToAttributeOv*> attributes_;
     ko::xel::StringBase name_;
     ko::xel::StringBase schema_;

@@ -115,6 +115,7 @@ cErrCodeOv ToFilterOv::Validate(ToEntityOv* entity) {
     combined_ = false;
     for (const std::uint32_t* position = leaves_.Begin(); position != leaves_.End(); ++position) {
         ToSelectCriterionOv* criterion = (*elements_.At(*position))->GetCriterion();
+        criterion->ForgetChannelIndex_();
         cErrCodeOv code = criterion->Separate();
         try {
             if (code == Orvel::ERR_OK)

@@ -117,6 +117,7 @@ bool ToSelectCriterionOv::Copy_(const ToSelectCriterionOv& source) {
         for (const ToSelectCriterionOv* from = &source;;) {
             link->TakeSettings_(*from);
             link->name_ = from->name_;
+            link->indexStamp_ = 0;
             if (from->operands_ != nullptr) {
                 link->operands_ = CopyOperands(*from->operands_);
                 whole = link->operands_ != nullptr;
@@ -148,6 +149,7 @@ cErrCodeOv ToSelectCriterionOv::Set(const StringBase& name, Orvel::cFilterOperat
     } catch (const std::bad_alloc&) {
         return Orvel::ERR_NO_MEMORY;
     }
+    indexStamp_ = 0;
     operator_ = op;
     DropOperandsAndChain_();
     if (type != Orvel::TYP_STRING)
@@ -175,6 +177,7 @@ cErrCodeOv ToSelectCriterionOv::Get(StringBase& name, Orvel::cFilterOperatorOv& 
 
 void ToSelectCriterionOv::SetAttributeName(const StringBase& name) {
     name_ = name;
+    indexStamp_ = 0;
 }
 
 StringBase ToSelectCriterionOv::GetLongAttributeName() const {
@@ -245,6 +248,7 @@ cErrCodeOv ToSelectCriterionOv::Separate() {
                                (dot == StringBase::npos ? name_.Size() : dot) - begin);
         }
         name_.Resize(name_.Find(u'.'), u'\0');
+        indexStamp_ = 0;
     } catch (const std::bad_alloc&) {
         delete first;
         return Orvel::ERR_NO_MEMORY;
@@ -323,7 +327,20 @@ cErrCodeOv ToSelectCriterionOv::ValidateOnSubtype_(ToEntityOv* entity, VisitedEn
 }
 
 std::int32_t ToSelectCriterionOv::ChannelIndex_(const ToInstOv* instance) const {
-    return instance->GetChannelIndex(name_);
+    const ToEntityOv* entity = instance->GetMyEntity();
+    const std::uint64_t stamp = entity->AttributeStamp_();
+    const bool caseSensitive = entity->Store_()->GetCaseSensitivity() != 0;
+    if (stamp != indexStamp_ || caseSensitive != indexCaseSensitive_) {
+        index_ = instance->GetChannelIndex(name_);
+        indexStamp_ = stamp;
+        indexCaseSensitive_ = caseSensitive;
+    }
+    return index_;
+}
+
+void ToSelectCriterionOv::ForgetChannelIndex_() const noexcept {
+    for (const ToSelectCriterionOv* link = this; link != nullptr; link = link->next_)
+        link->indexStamp_ = 0;
 }
 
 void ToSelectCriterionOv::ExchangeWildcards(const char16_t* newSet) {

@@ -89,7 +89,11 @@ public:
                                                   const ko::xel::StringBase& newSet);
 
     // The attribute number of this link's name on the instance's entity, 0 when there is none.
+    // It is looked up once and remembered while the entity's attributes, the store's case rule
+    // and the name stay as they are.
     std::int32_t ChannelIndex_(const ToInstOv* instance) const;
+    // Drops the remembered attribute number of every link.
+    void ForgetChannelIndex_() const noexcept;
 
 protected:
     // Takes every setting and the name of source and a deep copy of its operands, or of its
@@ -129,4 +133,10 @@ private:
     char16_t escape_ = u'\\';
     Orvel::cFilterOperatorOv operator_ = Orvel::OP_EQUAL;
     ko::xel::StringBase name_;
+
+    // The remembered attribute number, for the entity attribute stamp and the case rule it was
+    // looked up under (stamp 0: none).
+    mutable std::uint64_t indexStamp_ = 0;
+    mutable std::int32_t index_ = 0;
+    mutable bool indexCaseSensitive_ = false;
 };

@@ -184,6 +184,24 @@ TEST_F(StepFileWriterTest, FilteringIsOffForTheSaveAndOnAgainAfter) {
     EXPECT_EQ(store_->IsFilterActive(), 1);
 }
 
+TEST_F(StepFileWriterTest, AnEntityFilterThatPassesNothingStillLetsEveryInstanceBeWritten) {
+    ToEntityOv* entity = store_->CreateEntity(u"meas", 0);
+    ASSERT_EQ(entity->AddAttribute(u"n", Orvel::TYP_I32), Orvel::ERR_OK);
+    for (std::int32_t n : {1, 2})
+        Put(New(entity), 1, {n});
+    const std::string unfiltered = Save();
+    ToSelectCriterionOv none;
+    const std::int32_t nine = 9;
+    ASSERT_EQ(none.Set(u"n", Orvel::OP_EQUAL, Orvel::TYP_I32, &nine, 1), Orvel::ERR_OK);
+    ToFilterOv filter;
+    ASSERT_EQ(filter.AddFilterElement(&none), Orvel::ERR_OK);
+    ASSERT_EQ(entity->SetFilter(&filter), Orvel::ERR_OK);
+    store_->SetFilterActive(1);
+    ASSERT_EQ(entity->CountInstances(WHICH_ALL), 0);
+    EXPECT_EQ(Save(), unfiltered);
+    EXPECT_EQ(store_->IsFilterActive(), 1);
+}
+
 TEST_F(StepFileWriterTest, FailuresLeaveTheTargetAsItWas) {
     const std::string target = folder_.WriteFile("data.stp", "old data");
     EXPECT_EQ(store_->SaveData(folder_.Text("missing/data.stp"), 0), Orvel::ERR_PLUGIN_STATE);

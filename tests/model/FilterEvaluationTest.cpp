@@ -651,3 +651,28 @@ TEST_F(EntityFilterTest, AShortageOfMemoryKeepsTheOldFilter) {
         break;
     }
 }
+
+TEST_F(FilterEvaluationTest, TheRememberedAttributeNumberFollowsEntityAndCaseRule) {
+    // "n" is attribute 5 of Meas and attribute 2 of Other: one criterion meets both in turn.
+    ToEntityOv* other = store_->CreateEntity(u"Other", 0);
+    other->AddAttribute(u"first", TYP_F64);
+    other->AddAttribute(u"n", TYP_I32, AGGR_SEQUENCE, 0, 0);
+    ToInstOv* otherInstance = New(other);
+    const std::vector<std::int32_t> values{3, 7};
+    ASSERT_EQ(otherInstance->SetVal(2, 1, 2, values.data(), TYP_I32), ERR_OK);
+    const CriterionSteps upper = Criterion(u"N", OP_EQUAL, std::vector<std::int32_t>{3, 7});
+    cErrCodeOv error = ERR_OK;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(EvaluateSelectCriterion(instance_, &upper, error), 1);
+        EXPECT_EQ(EvaluateSelectCriterion(otherInstance, &upper, error), 1);
+    }
+    store_->SetCaseSensitivity(1);
+    EXPECT_EQ(EvaluateSelectCriterion(instance_, &upper, error), 0);
+    EXPECT_EQ(error, ERR_ATTR_NOT_FOUND);
+    store_->SetCaseSensitivity(0);
+    EXPECT_EQ(EvaluateSelectCriterion(instance_, &upper, error), 1);
+    CriterionSteps renamed = upper;
+    renamed.SetAttributeName(u"x");
+    EXPECT_EQ(EvaluateSelectCriterion(instance_, &renamed, error), 0);
+    EXPECT_EQ(error, ERR_OK) << "x holds 0.0 and 1.5, read as longs 0 and 1";
+}
