@@ -3,6 +3,7 @@
 // attributes, by attribute copies and by entity copies.
 #include "model/ToNameMapOv.h"
 
+#include "foundation/osdep/TaskAllocator.h"
 #include "model/IEntityOv.h"
 #include "model/ToAttributeOv.h"
 #include "model/ToEntityOv.h"
@@ -178,6 +179,21 @@ TEST_F(NameMapInstancesTest, DerivedAttributesAndCopiesRecordTheirAliases) {
     EXPECT_EQ(app->CopyAliasTo(copy), Orvel::ERR_OK);
     EXPECT_EQ(target->GetEntity(u"Application"), static_cast<IEntityOv*>(copy));
     EXPECT_EQ(test_->CopyAliasTo(copy), Orvel::ERR_OK); // no alias: nothing recorded
+}
+
+TEST_F(NameMapInstancesTest, ABuildWithoutMemoryPassesNamesAndIsTriedAgain) {
+    EntityMap(u"aoTest", u"Test");
+    const StringBase alias(u"Test");
+    {
+        ko::xel::osdep::ScopedAllocationFailure noMemory(1, UINT32_MAX);
+        EXPECT_EQ(&map().ConvertEntityNameEx(alias, kToName), &alias);
+        EXPECT_EQ(store_->GetEntityNoThrow(alias), nullptr);
+    }
+    EXPECT_EQ(store_->GetEntityNoThrow(alias), static_cast<IEntityOv*>(test_));
+    {
+        ko::xel::osdep::ScopedAllocationFailure noMemory(1, UINT32_MAX);
+        EXPECT_EQ(store_->GetEntityNoThrow(alias), static_cast<IEntityOv*>(test_));
+    }
 }
 
 } // namespace
