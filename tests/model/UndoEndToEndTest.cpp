@@ -6,6 +6,7 @@
 #include "model/ToInstOv.h"
 #include "model/ToStructureOv.h"
 
+#include "foundation/osdep/TaskAllocator.h"
 #include "tests/TestFolder.h"
 #include "tests/model/StoreTestSupport.h"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 using ko::xel::StringBase;
+using ko::xel::osdep::ScopedAllocationFailure;
 using namespace Orvel;
 
 namespace {
@@ -256,4 +258,22 @@ TEST_F(UndoEndToEnd, EndingTheLogFinallyDeletesTheHeldInstances) {
         EXPECT_EQ(store->GetModified(), 0); // nothing held any more
         EXPECT_EQ(store->Undo(), 0);
     }
+}
+
+TEST_F(UndoEndToEnd, ACreationThatRunsOutOfMemoryLeavesNoInstance) {
+    store->BeginUndoStep();
+    cErrCodeOv code = ERR_OK;
+    {
+        ScopedAllocationFailure failing(1); // the instance object itself
+        EXPECT_EQ(e->CreateInstance(&code), nullptr);
+    }
+    EXPECT_EQ(code, ERR_NULL_OBJECT);
+    {
+        ScopedAllocationFailure failing(2, 1000); // its data
+        EXPECT_EQ(e->CreateInstance(&code), nullptr);
+    }
+    EXPECT_EQ(code, ERR_NO_MEMORY);
+    EXPECT_EQ(e->CountInstances(WHICH_ALL), 0);
+    EXPECT_EQ(store->CountUndoActions(), 0);
+    EXPECT_NE(New(e), nullptr);
 }
