@@ -279,4 +279,30 @@ TEST_F(StepValuesTest, SavedFilesLoadIntoAStoreOfTheSameModelAndSaveToTheSameByt
     }
 }
 
+TEST_F(StepValuesTest, SchemaAndDataLoadIntoFreshStores) {
+    FixedStampScope stamp;
+    FillValues(*store);
+    const std::string schema = folder.Dir() + "model.exp";
+    const std::string data = folder.Dir() + "data.stp";
+    ASSERT_EQ(store->SaveMetaData(Wide(schema), 0), Orvel::ERR_OK);
+    ASSERT_EQ(store->SaveData(Wide(data), 0), Orvel::ERR_OK);
+    for (const std::int32_t caseSensitive : {0, 1}) {
+        SCOPED_TRACE(caseSensitive);
+        StorePtr fresh = NewStore();
+        fresh->SetCaseSensitivity(caseSensitive);
+        ASSERT_EQ(fresh->LoadMetaData(Wide(schema), 0, u""), Orvel::ERR_OK);
+        ASSERT_EQ(fresh->LoadData(Wide(data), 0, u""), Orvel::ERR_OK);
+        const std::string again = folder.Dir() + "again.exp";
+        ASSERT_EQ(fresh->SaveMetaData(Wide(again), 0), Orvel::ERR_OK);
+        EXPECT_EQ(ReadAll(again), ReadAll(schema));
+        // The schema's integer and real types hold the values of the narrower ones.
+        ToInstOv* read = Probe(*fresh)->GetInstanceByIndex(1);
+        EXPECT_EQ(Value<std::int32_t>(read, TINY), 200);
+        EXPECT_EQ(Value<double>(read, VALUES, 1), 0.1 + 0.2);
+        EXPECT_EQ(Value<ToInstOv*>(read, NEXT), Probe(*fresh)->GetInstanceByIndex(2));
+        EXPECT_EQ(Value<StringBase>(Probe(*fresh)->GetInstanceByIndex(2), COLOUR),
+                  StringBase(u"Green"));
+    }
+}
+
 } // namespace
