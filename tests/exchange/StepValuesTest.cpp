@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace mivosr_test;
 using ko::xel::StringBase;
@@ -303,6 +305,45 @@ TEST_F(StepValuesTest, SchemaAndDataLoadIntoFreshStores) {
         EXPECT_EQ(Value<StringBase>(Probe(*fresh)->GetInstanceByIndex(2), COLOUR),
                   StringBase(u"Green"));
     }
+}
+
+TEST_F(StepValuesTest, RandomDoublesReadBackBitForBitAndNonFiniteOnesStayUnset) {
+    FixedStampScope stamp;
+    constexpr std::int32_t count = 1000000;
+    std::vector<double> values(count);
+    std::mt19937_64 random(11);
+    for (double& value : values) {
+        const std::uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    values[0] = std::numeric_limits<double>::quiet_NaN();
+    values[1] = std::numeric_limits<double>::infinity();
+    values[2] = -std::numeric_limits<double>::infinity();
+    values[3] = -0.0;
+    ToEntityOv* probe = Probe(*store);
+    Orvel::cErrCodeOv code = Orvel::ERR_OK;
+    ToInstOv* written = probe->CreateInstance(&code);
+    ASSERT_EQ(written->SetVal(VALUES, 1, count, values.data(), Orvel::TYP_F64), Orvel::ERR_OK);
+    const std::string file = folder.Dir() + "doubles.stp";
+    ASSERT_EQ(store->SaveData(Wide(file), 0), Orvel::ERR_OK);
+
+    StorePtr target = NewStore();
+    BuildModel(*target);
+    ASSERT_EQ(target->LoadData(Wide(file), 0, u""), Orvel::ERR_OK);
+    ToChannelOv* channel = Probe(*target)->GetInstanceByIndex(1)->GetChannelByIndex(VALUES);
+    ASSERT_EQ(channel->GetChannelLength(), count);
+    std::int32_t mismatches = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const double expected = values[static_cast<std::size_t>(i - 1)];
+        if (!std::isfinite(expected)) {
+            mismatches += channel->IsSet(i) != 0;
+            continue;
+        }
+        double read = 0;
+        mismatches += channel->GetValue(i, &read) != Orvel::ERR_OK ||
+                      std::memcmp(&read, &expected, sizeof read) != 0;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace
