@@ -567,6 +567,11 @@ cErrCodeOv ToInstInOv::SetVal(std::int32_t index, std::int32_t start, std::int32
     const cValTypOv stored = channel->GetValueType();
     if (stored == Orvel::TYP_NONE)
         return Orvel::ERR_TYPE_NOT_ALLOWED;
+    // Refused references change nothing: neither the length nor the undo step.
+    if (stored == Orvel::TYP_REF)
+        if (const cErrCodeOv code = CheckReferences_(index, count, data, type);
+            code != Orvel::ERR_OK)
+            return code;
     if (channel->GetAggregateType() == AGGR_VALUE) {
         if (start != 1 || count > 1)
             return Orvel::ERR_RANGE;
@@ -606,16 +611,8 @@ cErrCodeOv ToInstInOv::Write_(ToChannelOv& channel, std::int32_t index, std::int
     void* given = const_cast<void*>(data);
     const ToStructureOv* store = GetDastru();
     ToEntityOv* entity = GetMyEntity();
-    if (stored == Orvel::TYP_REF) {
-        if (type != Orvel::TYP_REF)
-            return Orvel::ERR_TYPE_NOT_ALLOWED;
-        const auto* references = static_cast<ToInstOv* const*>(data);
-        for (std::int32_t i = 0; i < count; ++i)
-            if (references[i] != nullptr &&
-                entity->IsReferenceValid(index, references[i]->GetMyEntity()) == 0)
-                return Orvel::ERR_ENTITY_NOT_ALLOWED;
+    if (stored == Orvel::TYP_REF) // checked by CheckReferences_
         return channel.Setvalues(stored, start, count, given);
-    }
     Orvel::IEnumOv* enumeration = nullptr;
     if (stored == Orvel::TYP_STRING) {
         enumeration = entity->GetAttributInfo(index)->GetEnumeration();
@@ -641,6 +638,19 @@ cErrCodeOv ToInstInOv::Write_(ToChannelOv& channel, std::int32_t index, std::int
             return channel.Setvalues(stored, start, count, converted.Data());
         },
         [] { return Orvel::ERR_TYPE_NOT_ALLOWED; });
+}
+
+cErrCodeOv ToInstInOv::CheckReferences_(std::int32_t index, std::int32_t count, const void* data,
+                                        cValTypOv type) const {
+    if (type != Orvel::TYP_REF)
+        return Orvel::ERR_TYPE_NOT_ALLOWED;
+    const ToEntityOv* entity = ToInstAbstractOv::GetMyEntity();
+    const auto* references = static_cast<ToInstOv* const*>(data);
+    for (std::int32_t i = 0; i < count; ++i)
+        if (references[i] != nullptr &&
+            entity->IsReferenceValid(index, references[i]->GetMyEntity()) == 0)
+            return Orvel::ERR_ENTITY_NOT_ALLOWED;
+    return Orvel::ERR_OK;
 }
 
 cErrCodeOv ToInstInOv::ClearReference(ToInstOv* target, std::int32_t index) {
@@ -696,8 +706,12 @@ void ToInstInOv::UnSetValue(std::int32_t index, std::int32_t pos) {
     ToChannelOv* channel = nullptr;
     if (GetChannel(index, channel) != Orvel::ERR_OK)
         return;
+    // Undoing action 10 sets the position, so an unset one records the plain unset instead.
     if (ToUndoOv* undo = RecordingUndo_())
-        RecordPositions_(undo, cUndoActionOv::SetValueBit, index, pos, nullptr);
+        RecordPositions_(undo,
+                         channel->IsSet(pos) != 0 ? cUndoActionOv::SetValueBit
+                                                  : cUndoActionOv::UndoUnSetValue,
+                         index, pos, nullptr);
     channel->UnSet(pos);
 }
 

@@ -176,6 +176,9 @@ private:
     // into type.
     Orvel::cErrCodeOv Read_(std::int32_t index, std::int32_t start, std::int32_t count,
                             void* buffer, Orvel::cValTypOv type);
+    // 20 unless type is 9, 22 for a reference the attribute does not allow, else 0.
+    Orvel::cErrCodeOv CheckReferences_(std::int32_t index, std::int32_t count, const void* data,
+                                       Orvel::cValTypOv type) const;
     // The write of SetVal by the channel's stored type.
     Orvel::cErrCodeOv Write_(ToChannelOv& channel, std::int32_t index, std::int32_t start,
                              std::int32_t count, const void* data, Orvel::cValTypOv type);

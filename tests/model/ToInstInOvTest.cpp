@@ -230,6 +230,12 @@ TEST_F(InMemoryInstanceTest, UndoOfEachChangeGivesBackTheStateBefore) {
          [](InMemoryInstanceTest&, ToInstOv* i) { i->InsertInChannel(kVec, 2, 2); }, 1},
         {"UnSetValue", mixed(kVec),
          [](InMemoryInstanceTest&, ToInstOv* i) { i->UnSetValue(kVec, 2); }, 1},
+        {"UnSetValue of an unset position, then of a set one", mixed(kVec),
+         [](InMemoryInstanceTest&, ToInstOv* i) {
+             i->UnSetValue(kVec, 3);
+             i->UnSetValue(kVec, 4);
+         },
+         2},
         {"UnSetValuesBehind, all set",
          [](InMemoryInstanceTest&, ToInstOv* i) {
              Doubles(i, kVec, {1, 2, 3, 4});
@@ -330,11 +336,14 @@ TEST_F(InMemoryInstanceTest, ValuesAreWrittenAndReadByTheirStoredType) {
     // A reference to an instance of another entity is refused and nothing is written.
     ToInstOv* wrong = New(otherEntity);
     ToInstOv* const mixedRefs[] = {a, wrong};
-    EXPECT_EQ(instance->SetVal(kRef, 1, 2, mixedRefs, TYP_REF), ERR_ENTITY_NOT_ALLOWED);
-    EXPECT_EQ(instance->CountValues(kRef), 0);
-    EXPECT_EQ(instance->GetModified(kRef), 0);
+    store->BeginUndoStep();
+    EXPECT_EQ(instance->SetVal(kRef, 2, 2, mixedRefs, TYP_REF), ERR_ENTITY_NOT_ALLOWED);
     const std::int32_t one = 1;
     EXPECT_EQ(instance->SetVal(kRef, 1, 1, &one, TYP_I32), ERR_TYPE_NOT_ALLOWED);
+    EXPECT_EQ(store->CountUndoActions(), 0);
+    store->EndUndoStep();
+    EXPECT_EQ(instance->GetChannelByIndex(kRef)->GetChannelLength(), 0);
+    EXPECT_EQ(instance->GetModified(kRef), 0);
     ToInstOv* const refs[] = {a, nullptr};
     EXPECT_EQ(instance->SetVal(kRef, 1, 2, refs, TYP_REF), ERR_OK);
     double asDouble = 0;
