@@ -3,7 +3,7 @@
 // locale comparison that ignores letter case, names that differ only in case side by side in
 // insertion order). A lookup follows the owner's case flag, so switching the flag needs no
 // rebuild. Keys point at the owner's name, which does not change while it is entered: the index
-// copies no string, and a lookup neither allocates nor copies.
+// copies no name its owner keeps, and a lookup neither allocates nor copies.
 #pragma once
 
 #include "foundation/MemAlloc.h"
@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <map>
+#include <utility>
 
 class ToEntityOv;
 
@@ -52,6 +54,18 @@ public:
         }
     }
 
+    // A name that its owner does not keep (a temporary): the index keeps a copy of its own, freed
+    // by Clear and with the index.
+    void Insert(ko::xel::StringBase&& name, Value value) {
+        kept_.push_front(std::move(name));
+        try {
+            Insert(kept_.front(), value);
+        } catch (...) {
+            kept_.pop_front();
+            throw;
+        }
+    }
+
     // Removes the entries of the name that hold value, in both trees; entries of the same name
     // that hold another value stay.
     void Erase(const ko::xel::StringBase& name, Value value) noexcept {
@@ -69,6 +83,7 @@ public:
     void Clear() noexcept {
         exact_.clear();
         noCase_.clear();
+        kept_.clear();
     }
 
 private:
@@ -87,6 +102,8 @@ private:
 
     std::map<Key, Value, ExactLess> exact_;
     std::multimap<Key, Value, NoCaseLess> noCase_;
+    // The copies of names entered as temporaries; the owners' own names are never copied.
+    std::forward_list<ko::xel::StringBase> kept_;
 };
 
 // A store's entity name index (name to entity).

@@ -103,4 +103,19 @@ TEST_F(AttrNameIndexTest, LookupsNeedNoMemory) {
     EXPECT_FALSE(index_.Contains(missing, false));
 }
 
+// A caller that hands in a temporary name (no owner keeps it) still finds it afterwards.
+TEST(AttrNameIndex, KeepsItsOwnCopyOfATemporaryName) {
+    AttrNameIndex index;
+    index.Insert(StringBase(u"Name"), 1);
+    index.Insert(u"other", 2);
+    EXPECT_EQ(index.Find(u"NAME", false), 1);
+    EXPECT_EQ(index.Find(u"Name", true), 1);
+    EXPECT_EQ(index.Find(u"OTHER", false), 2);
+    index.Erase(u"Name", 1);
+    EXPECT_FALSE(index.Contains(u"name", false));
+    EXPECT_TRUE(index.Contains(u"other", true));
+    index.Clear();
+    EXPECT_FALSE(index.Contains(u"other", false));
+}
+
 } // namespace
