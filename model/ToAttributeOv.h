@@ -84,8 +84,10 @@ public:
     void SetSize(std::int32_t lower, std::int32_t upper) noexcept;
     // Appends a select type; answers the new count.
     std::int32_t AddSelectType(ToEntityOv* entity);
-    // The caller keeps index within 0..9.
-    std::int32_t GetAttrBez(std::int32_t index) const noexcept { return specifiers_[index]; }
+    // 0 for an index outside 0..9.
+    std::int32_t GetAttrBez(std::int32_t index) const noexcept {
+        return index >= 0 && index < ANZBEZ ? specifiers_[index] : 0;
+    }
     // Null clears the defaults; values of another type than the attribute's give 20 and keep
     // the old ones.
     Orvel::cErrCodeOv SetDefaults(const Orvel::ToGenValsOv* values);

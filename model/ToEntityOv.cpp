@@ -561,9 +561,7 @@ cErrCodeOv ToEntityOv::SetAttrBez(std::int32_t n, std::int32_t index, std::int32
 
 std::int32_t ToEntityOv::GetAttrBez(std::int32_t n, std::int32_t index) const {
     const ToAttributeOv* attribute = Attribute_(n);
-    if (!attribute || index < 0 || index >= ToAttributeOv::ANZBEZ)
-        return 0;
-    return attribute->specifiers_[index];
+    return attribute ? attribute->GetAttrBez(index) : 0;
 }
 
 cErrCodeOv ToEntityOv::SetDefaults(std::int32_t n, const Orvel::ToGenValsOv* values) {

@@ -49,6 +49,10 @@ TEST_F(EntityTest, NewMembersAndAttributeDefaults) {
     EXPECT_EQ(a->GetReferenceType(), 2);
     for (std::int32_t i = 0; i < ToAttributeOv::ANZBEZ; ++i)
         EXPECT_EQ(a->GetAttrBez(i), 0) << i;
+    // Indexes outside the specifiers read 0 rather than the memory beside them.
+    entity_->SetAttrBez(1, ATTR_REFTYPE, 7);
+    EXPECT_EQ(a->GetAttrBez(ToAttributeOv::ANZBEZ), 0);
+    EXPECT_EQ(a->GetAttrBez(-1), 0);
     EXPECT_EQ(entity_->GetAttributInfo(0), nullptr);
     EXPECT_EQ(entity_->GetAttributInfo(2), nullptr);
     EXPECT_TRUE(entity_->GetAttributeName(2).IsEmpty());
