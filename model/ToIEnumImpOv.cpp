@@ -22,16 +22,15 @@ StringBase CurrentSchema(ToIModelImpOv* model) {
 
 } // namespace
 
-ToIEnumImpOv::ToIEnumImpOv(ToIModelImpOv* model, const StringBase& name,
-                           IModelNamespaceOv* nameSpace)
-    : name_(name), model_(model), namespace_(nameSpace) {
-    if (!model)
+ToIEnumImpOv::ToIEnumImpOv(IModelOv* model, const StringBase& name, IModelNamespaceOv* nameSpace)
+    : name_(name), model_(dynamic_cast<ToIModelImpOv*>(model)), namespace_(nameSpace) {
+    if (!model_)
         throw ERR_ENUMERATION;
-    schema_ = CurrentSchema(model);
-    nextMade_ = model->madeEnums_;
+    schema_ = CurrentSchema(model_);
+    nextMade_ = model_->madeEnums_;
     if (nextMade_)
         nextMade_->previousMade_ = this;
-    model->madeEnums_ = this;
+    model_->madeEnums_ = this;
 }
 
 ToIEnumImpOv::~ToIEnumImpOv() {

@@ -25,9 +25,9 @@ class MIVOSR_API ToIEnumImpOv final : public IEnumOv {
     friend class ToIModelImpOv;
 
 public:
-    // Empty, count 1, schema the one of the model's store now; 27 thrown for a null model.
-    ToIEnumImpOv(ToIModelImpOv* model, const ko::xel::StringBase& name,
-                 IModelNamespaceOv* nameSpace);
+    // Empty, count 1, schema the one of the model's store now; 27 thrown for a null model or one
+    // that is no model base (a namespace view makes its enumerations through its model).
+    ToIEnumImpOv(IModelOv* model, const ko::xel::StringBase& name, IModelNamespaceOv* nameSpace);
     ToIEnumImpOv(const ToIEnumImpOv&) = delete;
     ToIEnumImpOv& operator=(const ToIEnumImpOv&) = delete;
 

@@ -128,8 +128,6 @@ public:
     // own schema name and in the target's namespace of the same URI; one that fails (an
     // existing name) is skipped. The target's schema name is restored on every way out.
     void CopyEnumerations(ToIModelImpOv* target);
-
-protected:
     // Namespaces, then enumerations into the target store's model (a store copy).
     void CopyModelImpElements(ToIModelImpOv* target);
 
@@ -137,6 +135,7 @@ protected:
     // reference; 27 when the name exists, 81 without memory, 42 while write-protected.
     IEnumOv* CreateEnum(const ko::xel::StringBase& name, IModelNamespaceOv* nameSpace);
 
+protected:
     // Puts an enumeration into the list at its place in name order and takes over the reference
     // the caller holds. No enumeration of exactly that name may be listed. On a throw the list is
     // unchanged and the reference stays with the caller.

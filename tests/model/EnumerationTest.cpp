@@ -1,3 +1,4 @@
+#include "model/IModelNamespaceOv.h"
 #include "model/ToEntityOv.h"
 #include "model/ToIEnumImpOv.h"
 #include "model/ToStructureOv.h"
@@ -134,6 +135,31 @@ TEST_F(EnumerationTest, SchemaAtCreationTellsABaseElement) {
     EXPECT_EQ(base->GetSchema(), StringBase(u"ASAM23"));
     EXPECT_EQ(ThrownCode([] { new Orvel::ToIEnumImpOv(nullptr, u"orphan", nullptr); }),
               Orvel::ERR_ENUMERATION);
+}
+
+// Made directly over a model known by its interface, and through the model's namespace form.
+TEST_F(EnumerationTest, MadeOverTheModelInterfaceOrWithANamespace) {
+    Orvel::IModelOv* model = store_.get();
+    auto* direct = new Orvel::ToIEnumImpOv(model, u"direct", nullptr);
+    EXPECT_EQ(direct->GetModel(), model);
+    EXPECT_EQ(direct->Release(), 0u);
+    // A namespace view is a model interface but no model base: it makes enumerations through
+    // its model.
+    Orvel::IModelNamespaceOv* view = store_->CreateNamespace(u"p", u"urn:p");
+    EXPECT_EQ(ThrownCode([&] { new Orvel::ToIEnumImpOv(view, u"viewed", nullptr); }),
+              Orvel::ERR_ENUMERATION);
+
+    IEnumOv* tagged = store_->CreateEnum(u"tagged", view);
+    EXPECT_EQ(tagged->GetNamespace(), view);
+    EXPECT_EQ(store_->GetEnum(u"tagged"), tagged);
+    EXPECT_EQ(ThrownCode([&] { store_->CreateEnum(u"tagged", nullptr); }), Orvel::ERR_ENUMERATION);
+
+    // A store copy takes namespaces and enumerations over in one call.
+    StorePtr target = NewStore();
+    store_->CopyModelImpElements(target.get());
+    EXPECT_NE(target->GetNamespaceByUriNoThrow(u"urn:p"), nullptr);
+    EXPECT_EQ(target->GetEnum(u"tagged")->GetNamespace(), target->GetNamespaceByUri(u"urn:p"));
+    EXPECT_EQ(target->CountEnumItems(), 2);
 }
 
 // Enumerations that outlive their model: every one it made is detached, listed or not.

@@ -31,7 +31,6 @@ public:
     }
 
     using ToIModelImpOv::AppendNamespace_;
-    using ToIModelImpOv::CopyModelImpElements;
     using ToIModelImpOv::InsertEnum_;
 
     // A model without a store: no entities.
