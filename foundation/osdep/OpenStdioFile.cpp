@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +33,10 @@ std::FILE* OpenNative(const char* path, const char* mode) noexcept {
 }
 
 // Follows symbolic links from path to the name that is no link (it may not exist yet), at most
-// as many links as the OS itself follows.
+// as many links as the OS itself follows; empty for a longer chain or a loop, which the OS
+// would not open either.
 std::string FinalTarget(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             return path;
@@ -51,7 +53,7 @@ std::string FinalTarget(std::string path) {
         }
         path = std::move(link);
     }
-    return path;
+    return std::string();
 }
 
 } // namespace
@@ -82,9 +84,17 @@ bool ReplacingFileWriter::Open(const StringBase& target) noexcept {
     try {
         const NativePath native(target);
         target_ = FinalTarget(std::string(native.CStr(), native.Size()));
+        if (target_.empty()) {
+            return false;
+        }
         struct stat st;
         const bool exists = ::stat(target_.c_str(), &st) == 0;
         if (exists && S_ISDIR(st.st_mode)) {
+            return false;
+        }
+        // A file its user may not write is kept, as an open for writing would refuse it; the
+        // rename alone would only ask for the folder.
+        if (exists && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
             return false;
         }
         if (exists && !S_ISREG(st.st_mode)) {

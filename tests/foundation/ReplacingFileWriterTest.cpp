@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +89,36 @@ TEST(ReplacingFileWriter, ALinkIsReplacedWhereItPoints) {
     EXPECT_EQ(ReadAll(target), "new");
     ASSERT_TRUE(WriteWhole(folder.Text("dangling.txt"), "made"));
     EXPECT_EQ(ReadAll(folder / "real/new.txt"), "made");
+}
+
+TEST(ReplacingFileWriter, ALinkLoopIsNotReplaced) {
+    TestFolder folder;
+    std::filesystem::create_symlink("b.txt", folder / "a.txt");
+    std::filesystem::create_symlink("a.txt", folder / "b.txt");
+    EXPECT_FALSE(WriteWhole(folder.Text("a.txt"), "x"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "a.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "b.txt"));
+    EXPECT_EQ(CountEntries(folder.Path()), 2u);
+}
+
+// A file its user may not write stays as it is, although its folder would take a new file.
+TEST(ReplacingFileWriter, AReadOnlyTargetIsNotReplaced) {
+    TestFolder folder;
+    const std::string target = folder.WriteFile("out.txt", "kept");
+    ::chmod(target.c_str(), 0444);
+    ::chmod(folder.Path().c_str(), 0777);
+    const ko::xel::StringBase path = folder.Text("out.txt");
+    // The superuser may write any file: the check runs as an ordinary user in a child.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                std::_Exit(2);
+            }
+            std::_Exit(WriteWhole(path, "replaced") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadAll(target), "kept");
+    EXPECT_EQ(CountEntries(folder.Path()), 1u);
 }
 
 TEST(ReplacingFileWriter, ADeviceIsWrittenInPlace) {
