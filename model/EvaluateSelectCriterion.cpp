@@ -74,6 +74,8 @@ constexpr std::int32_t kChainBatch = 100;
 constexpr std::size_t kStackBytes = 256;
 // Membership of fewer pairs than this is tested pair by pair; larger sides are sorted.
 constexpr std::int64_t kPairwiseMembership = 256;
+// Item values of up to this many enumeration names stay on the stack.
+constexpr std::int32_t kFewItems = 32;
 
 // Values of one type for one evaluation: few plain numbers on the stack, anything else from
 // OvNew, released on every path.
@@ -236,33 +238,40 @@ std::int32_t Ordering(const Evaluation& e, cFilterOperatorOv op, cValTypOv type,
         });
 }
 
-// 1 when every one of the needles is equal to one of the hay. Few pairs are compared pair by
-// pair; otherwise the hay is sorted once (values equal to nothing, NaN, left out) and each needle
-// is looked up.
-template <class T, class Less, class Equal>
-std::int32_t AllOccur(const T* needles, std::int32_t needleCount, const T* hay,
+// 1 when every needle is equal to one of the hay, stopping at the first that is not. needleAt(i)
+// gives needle i, or null with the error set when it cannot be had. Few pairs are compared pair
+// by pair; otherwise the hay is sorted once (values equal to nothing, NaN, left out) and each
+// needle is looked up.
+template <class T, class NeedleAt, class Less, class Equal>
+std::int32_t AllOccur(NeedleAt needleAt, std::int32_t needleCount, const T* hay,
                       std::int32_t hayCount, Less less, Equal equal, cErrCodeOv& error) {
-    if (static_cast<std::int64_t>(needleCount) * hayCount <= kPairwiseMembership) {
-        for (std::int32_t i = 0; i < needleCount; ++i)
-            if (std::none_of(hay, hay + hayCount, [&](const T& x) { return equal(needles[i], x); }))
-                return 0;
-        return 1;
-    }
+    const bool pairwise = static_cast<std::int64_t>(needleCount) * hayCount <= kPairwiseMembership;
     std::vector<const T*> sorted;
-    try {
-        sorted.reserve(static_cast<std::size_t>(hayCount));
-    } catch (const std::bad_alloc&) {
-        error = Orvel::ERR_NO_MEMORY;
-        return 0;
-    }
-    for (std::int32_t i = 0; i < hayCount; ++i)
-        if (equal(hay[i], hay[i]))
-            sorted.push_back(hay + i);
     const auto byValue = [&](const T* x, const T* y) { return less(*x, *y); };
-    std::sort(sorted.begin(), sorted.end(), byValue);
+    if (!pairwise) {
+        try {
+            sorted.reserve(static_cast<std::size_t>(hayCount));
+        } catch (const std::bad_alloc&) {
+            error = Orvel::ERR_NO_MEMORY;
+            return 0;
+        }
+        for (std::int32_t i = 0; i < hayCount; ++i)
+            if (equal(hay[i], hay[i]))
+                sorted.push_back(hay + i);
+        std::sort(sorted.begin(), sorted.end(), byValue);
+    }
     for (std::int32_t i = 0; i < needleCount; ++i) {
-        const auto at = std::lower_bound(sorted.begin(), sorted.end(), needles + i, byValue);
-        if (at == sorted.end() || !equal(needles[i], **at))
+        const T* needle = needleAt(i);
+        if (needle == nullptr)
+            return 0;
+        bool found = false;
+        if (pairwise) {
+            found = std::any_of(hay, hay + hayCount, [&](const T& x) { return equal(*needle, x); });
+        } else {
+            const auto at = std::lower_bound(sorted.begin(), sorted.end(), needle, byValue);
+            found = at != sorted.end() && equal(*needle, **at);
+        }
+        if (!found)
             return 0;
     }
     return 1;
@@ -284,31 +293,37 @@ std::int32_t Membership(const Evaluation& e, cFilterOperatorOv op, cValTypOv typ
         [&]<class T>(std::type_identity<T>) -> std::int32_t {
             const T* a = static_cast<const T*>(needles);
             const T* b = static_cast<const T*>(hay);
+            const auto own = [a](std::int32_t i) { return a + i; };
             if constexpr (std::is_same_v<T, StringBase>) {
                 if (e.enumeration == nullptr)
                     return AllOccur(
-                        a, needleCount, b, hayCount,
+                        own, needleCount, b, hayCount,
                         [&](const T& x, const T& y) { return e.CompareTexts(x, y) < 0; },
                         [&](const T& x, const T& y) { return e.CompareTexts(x, y) == 0; }, e.error);
-                // Item values: the searched side first, then each name looked for.
-                std::vector<std::int32_t> values;
-                try {
-                    values.resize(static_cast<std::size_t>(needleCount) + hayCount);
-                } catch (const std::bad_alloc&) {
-                    e.error = Orvel::ERR_NO_MEMORY;
-                    return 0;
+                // Item values: the searched side all first, then each name looked for in turn.
+                std::int32_t fewValues[kFewItems];
+                std::vector<std::int32_t> manyValues;
+                std::int32_t* hayValues = fewValues;
+                if (hayCount > kFewItems) {
+                    try {
+                        manyValues.resize(static_cast<std::size_t>(hayCount));
+                    } catch (const std::bad_alloc&) {
+                        e.error = Orvel::ERR_NO_MEMORY;
+                        return 0;
+                    }
+                    hayValues = manyValues.data();
                 }
-                std::int32_t* hayValues = values.data() + needleCount;
                 for (std::int32_t i = 0; i < hayCount; ++i)
                     if (!e.ItemValue(b[i], hayValues[i]))
                         return 0;
-                for (std::int32_t i = 0; i < needleCount; ++i)
-                    if (!e.ItemValue(a[i], values[static_cast<std::size_t>(i)]))
-                        return 0;
-                return AllOccur(values.data(), needleCount, hayValues, hayCount,
+                std::int32_t needleValue = 0;
+                const auto itemValue = [&](std::int32_t i) -> const std::int32_t* {
+                    return e.ItemValue(a[i], needleValue) ? &needleValue : nullptr;
+                };
+                return AllOccur(itemValue, needleCount, hayValues, hayCount,
                                 std::less<std::int32_t>(), std::equal_to<std::int32_t>(), e.error);
             } else {
-                return AllOccur(a, needleCount, b, hayCount, std::less<T>(), std::equal_to<T>(),
+                return AllOccur(own, needleCount, b, hayCount, std::less<T>(), std::equal_to<T>(),
                                 e.error);
             }
         },
