@@ -48,15 +48,7 @@ void ToIEnumImpOv::Detach_() noexcept {
 }
 
 ko::com::HRESULT ToIEnumImpOv::QueryInterface(const ko::com::Guid& iid, void** object) {
-    if (!object)
-        return ko::com::E_POINTER;
-    if (iid == IID_IEnumOv || iid == ko::com::IID_IUnknown) {
-        *object = static_cast<IEnumOv*>(this);
-        AddRef();
-        return ko::com::S_OK;
-    }
-    *object = nullptr;
-    return ko::com::E_NOINTERFACE;
+    return ko::com::QuerySingleInterface(static_cast<IEnumOv*>(this), IID_IEnumOv, iid, object);
 }
 
 std::uint32_t ToIEnumImpOv::AddRef() {
