@@ -21,8 +21,9 @@ namespace {
 constexpr char16_t kHeaderSchema[] = u"header_schema";
 constexpr char16_t kDefaultSchema[] = u"trelk_mur1";
 
-// Switches the store's filter off for one save: the base numbers count all local instances,
-// and the instances are taken by position from the live list.
+// Switches the store's filter off for one save (or one header look-up): the base numbers and
+// the last header instances count all local instances, which are taken by position from the
+// live list.
 class FilterOff {
 public:
     explicit FilterOff(ToStructureOv& store) : store_(store), saved_(store.IsFilterActive()) {
@@ -183,6 +184,7 @@ void BuildStepHeader(ToStructureOv* store, const StringBase& schema, const Strin
     if (store == nullptr) {
         return;
     }
+    FilterOff filterOff(*store);
     const bool complete = store->GetEntityByName(u"file_description") != nullptr &&
                           store->GetEntityByName(u"file_name") != nullptr &&
                           store->GetEntityByName(u"file_schema") != nullptr;

@@ -202,6 +202,31 @@ TEST_F(StepFileWriterTest, AnEntityFilterThatPassesNothingStillLetsEveryInstance
     EXPECT_EQ(store_->IsFilterActive(), 1);
 }
 
+// The header instance is the last one of its entity, whatever a filter lets pass.
+TEST_F(StepFileWriterTest, TheHeaderTakesTheLastInstanceAlsoWhileFiltering) {
+    Save();
+    ToEntityOv* nameEntity = store_->GetEntityByName(u"file_name");
+    ToInstOv* last = New(nameEntity);
+    Put<StringBase>(last, 1, {u"last"});
+    const StringBase first(u"STEP Physical File");
+    ToSelectCriterionOv isFirst;
+    ASSERT_EQ(isFirst.Set(u"name", Orvel::OP_EQUAL, Orvel::TYP_STRING, &first, 1), Orvel::ERR_OK);
+    ToFilterOv filter;
+    filter.AddFilterElement(&isFirst);
+    ASSERT_EQ(nameEntity->SetFilter(&filter), Orvel::ERR_OK);
+    store_->SetFilterActive(1);
+    ASSERT_EQ(nameEntity->CountInstances(WHICH_ALL), 1);
+    ToInstOv* description = nullptr;
+    ToInstOv* name = nullptr;
+    ToInstOv* fileSchema = nullptr;
+    BuildStepHeader(store_.get(), u"trelk_mur1", u"now", u"data.stp", description, name,
+                    fileSchema);
+    EXPECT_EQ(name, last);
+    EXPECT_EQ(store_->IsFilterActive(), 1);
+    store_->SetFilterActive(0);
+    EXPECT_EQ(nameEntity->CountInstances(WHICH_ALL), 2);
+}
+
 TEST_F(StepFileWriterTest, FailuresLeaveTheTargetAsItWas) {
     const std::string target = folder_.WriteFile("data.stp", "old data");
     EXPECT_EQ(store_->SaveData(folder_.Text("missing/data.stp"), 0), Orvel::ERR_PLUGIN_STATE);
