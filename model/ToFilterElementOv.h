@@ -2,9 +2,13 @@
 // a leaf holding its own copy of a select criterion, or a connective. AND and OR nodes point to
 // their operands, which are elements of the same list; the tree owns nothing. NOT, "(" and ")"
 // leave the tree when it is parsed; a NOT inverts the negation flag of its term instead.
+//
+// Internal to the filter (its header is not installed); exported only so that the tests in the
+// tree reach it.
 #pragma once
 
 #include "foundation/MemAlloc.h"
+#include "foundation/MivosrApi.h"
 #include "model/FilterCodesOv.h"
 #include "values/ErrCodeOv.h"
 
@@ -15,7 +19,7 @@
 class ToInstOv;
 class ToSelectCriterionOv;
 
-class ToFilterElementOv {
+class MIVOSR_API ToFilterElementOv {
 public:
     // A connective: no negation, no criterion, no operands.
     explicit ToFilterElementOv(cFilterElementOv kind) noexcept;

@@ -2,6 +2,7 @@
 // parsing, wildcard matching and wildcard translation.
 #include "model/EvaluateSelectCriterion.h"
 #include "model/ToEntityOv.h"
+#include "model/ToFilterElementOv.h"
 #include "model/ToFilterOv.h"
 #include "model/ToSelectCriterionOv.h"
 #include "model/ToStructureOv.h"
@@ -178,6 +179,33 @@ TEST(SelectCriterion, LongChainsAreSeparatedCopiedAndDestroyedWithoutRecursion) 
     ASSERT_EQ(criterion.Separate(), Orvel::ERR_OK);
     ToSelectCriterionOv copy(criterion);
     EXPECT_EQ(copy.GetLongAttributeName().Size(), name.size());
+}
+
+TEST(FilterElement, OnlyAndAndOrTakeOperands) {
+    ToFilterElementOv left(FE_OPEN);
+    ToFilterElementOv right(FE_CLOSE);
+    for (cFilterElementOv kind : {FE_AND, FE_OR}) {
+        ToFilterElementOv node(kind);
+        EXPECT_TRUE(node.SetLeft(&left));
+        EXPECT_TRUE(node.SetRight(&right));
+        EXPECT_EQ(node.GetLeft(), &left);
+        EXPECT_EQ(node.GetRight(), &right);
+    }
+    for (cFilterElementOv kind : {FE_NOT, FE_OPEN, FE_CLOSE}) {
+        ToFilterElementOv node(kind);
+        EXPECT_FALSE(node.SetLeft(&left));
+        EXPECT_FALSE(node.SetRight(&right));
+        EXPECT_EQ(node.GetLeft(), nullptr);
+        EXPECT_EQ(node.GetRight(), nullptr);
+        EXPECT_EQ(node.GetCriterion(), nullptr);
+    }
+    const ToSelectCriterionOv criterion = Criterion(u"x");
+    ToFilterElementOv leaf(criterion);
+    EXPECT_EQ(leaf.GetKind(), FE_CRITERION);
+    ASSERT_NE(leaf.GetCriterion(), nullptr);
+    EXPECT_NE(leaf.GetCriterion(), &criterion) << "its own copy";
+    EXPECT_FALSE(leaf.SetLeft(&left));
+    EXPECT_EQ(leaf.GetNegation(), 0);
 }
 
 // The stores of the validation tests: Meas -> unit (reference to Unit) and a select reference
