@@ -229,6 +229,21 @@ TEST_F(StepValuesTest, ValuesOfEveryTypeLandInTheirChannels) {
     EXPECT_EQ(store->GetEntityByName(u"file_description")->CountInstances(WHICH_ALL), 1);
 }
 
+TEST_F(StepValuesTest, HeaderValuesAreStoredAsTextsAndStarsTakeTheMarkedAttributeNext) {
+    // A "*" marks its attribute; at the next field the marked attribute is taken once more,
+    // and the field stepped over comes after it.
+    ASSERT_EQ(Read("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('one','two'),'2;1');\nENDSEC;\n"
+                   "DATA;\n#1=PROBE(*,3,4);\nENDSEC;\nEND-ISO-10303-21;"),
+              Orvel::ERR_OK)
+        << log;
+    ToInstOv* header = store->GetEntityByName(u"file_description")->GetInstanceByIndex(1);
+    EXPECT_EQ(Value<StringBase>(header, 1, 2), StringBase(u"two"));
+    EXPECT_EQ(Value<StringBase>(header, 2), StringBase(u"2;1"));
+    ToInstOv* probe = Probe(*store)->GetInstanceByIndex(1);
+    EXPECT_EQ(Value<std::uint8_t>(probe, TINY), 3);
+    EXPECT_EQ(Value<std::int16_t>(probe, SHORT_), 4);
+}
+
 TEST_F(StepValuesTest, GapFieldsAreSkippedAndLongSequencesGrow) {
     store->GetEntityByName(u"probe")->SetAttrBez(TINY, ATTR_GAP_COUNT, 2);
     std::string values;
