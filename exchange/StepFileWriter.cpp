@@ -140,16 +140,21 @@ void WriteHeader(ExchangeTextOutput& out, ToInstOv& description, ToInstOv& name,
 Orvel::cErrCodeOv WriteData(ExchangeTextOutput& out, ToStructureOv& store,
                             const StringBase& schema) {
     std::vector<ToEntityOv*> written;
-    StepRecordNumbers numbers;
-    std::int32_t base = 0;
+    std::size_t instances = 0;
     const std::int32_t entities = store.CountEntities();
     for (std::int32_t e = 1; e <= entities; ++e) {
         ToEntityOv* entity = store.GetEntityByIndex(e);
         const StringBase entitySchema = entity->GetSchema();
-        if (!entitySchema.IsEmpty() && !entitySchema.EqualsNoCase(schema)) {
-            continue;
+        if (entitySchema.IsEmpty() || entitySchema.EqualsNoCase(schema)) {
+            written.push_back(entity);
+            instances += static_cast<std::size_t>(entity->CountInstances(WHICH_ALL));
         }
-        written.push_back(entity);
+    }
+    // One index of all record numbers, sized once, before the first record refers to any.
+    StepRecordNumbers numbers;
+    numbers.Reserve(instances);
+    std::int32_t base = 0;
+    for (ToEntityOv* entity : written) {
         const std::int32_t count = entity->CountInstances(WHICH_ALL);
         for (std::int32_t i = 1; i <= count; ++i) {
             if (const ToInstOv* instance = entity->GetInstanceByIndex(i)) {
