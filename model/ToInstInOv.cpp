@@ -567,18 +567,16 @@ cErrCodeOv ToInstInOv::SetVal(std::int32_t index, std::int32_t start, std::int32
     const cValTypOv stored = channel->GetValueType();
     if (stored == Orvel::TYP_NONE)
         return Orvel::ERR_TYPE_NOT_ALLOWED;
+    const bool sequence = channel->GetAggregateType() != AGGR_VALUE;
+    const std::int64_t end = std::int64_t(start) + count - 1;
+    if (sequence ? start < 1 || end > kLongMost : start != 1 || count > 1)
+        return Orvel::ERR_RANGE;
     // Refused references change nothing: neither the length nor the undo step.
     if (stored == Orvel::TYP_REF)
         if (const cErrCodeOv code = CheckReferences_(index, count, data, type);
             code != Orvel::ERR_OK)
             return code;
-    if (channel->GetAggregateType() == AGGR_VALUE) {
-        if (start != 1 || count > 1)
-            return Orvel::ERR_RANGE;
-    } else {
-        const std::int64_t end = std::int64_t(start) + count - 1;
-        if (start < 1 || end > kLongMost)
-            return Orvel::ERR_RANGE;
+    if (sequence) {
         // Growth is not recorded: undo writes the old values back and leaves the length.
         if (channel->GetChannelLength() < end)
             if (const cErrCodeOv code = Resize(*channel, static_cast<std::int32_t>(end));
