@@ -80,7 +80,8 @@ public:
     IModelOv* MIVOSR_CALL GetModel() const override;
 
 private:
-    ~ToIModelNamespaceImpOv();
+    // After the slots above; reached through Release only.
+    virtual ~ToIModelNamespaceImpOv();
 
     // The model's write protection (42); a detached view takes no changes either.
     void CheckProtection_() const;

@@ -57,6 +57,11 @@ cErrCodeOv WriteText(ToInstOv* instance, const StringBase& attribute, std::int32
     return instance->SetVal(attribute, position, 1, &text, TYP_STRING);
 }
 
+// Every entity interface of a store is implemented by its entity.
+ToEntityOv* Entity(IEntityOv* entity) {
+    return static_cast<ToEntityOv*>(entity);
+}
+
 // The instances of entity that the maps read: the store's, then the plugin's.
 bool MapInstances(const ToEntityOv& entity, ko::xel::Vector<ToInstOv*>& instances) {
     return entity.GetInstances(WHICH_INTERNAL_AND_PLUGIN, 0, INT32_MAX, instances) == ERR_OK;
@@ -323,31 +328,31 @@ ToNameMapForAttributes* ToNameMapOv::OwnAttributeMap_(ToEntityOv* entity) {
     return own;
 }
 
-bool ToNameMapOv::IsRedeclaredAttrib(ToEntityOv* entity, const StringBase& attributeName) const {
+bool ToNameMapOv::IsRedeclaredAttrib(IEntityOv* entity, const StringBase& attributeName) const {
     if (!GetNameMapEntity_())
         return false;
     // Both tables exist after these two conversions, unless memory ran out.
-    ConvertEntityNameEx(entity->Name_(), TO_ALIAS);
+    ConvertEntityNameEx(Entity(entity)->Name_(), TO_ALIAS);
     ConvertAttributeNameEx(entity, attributeName, TO_ALIAS);
     const ToNameMapForAttributes* map = attributeMaps_ ? attributeMaps_->Find(entity) : nullptr;
     return map && map->FindAlias(attributeName) != nullptr;
 }
 
-cErrCodeOv ToNameMapOv::AddEntity(ToEntityOv* entity, const StringBase& alias) {
+cErrCodeOv ToNameMapOv::AddEntity(IEntityOv* entity, const StringBase& alias) {
     const StringBase copy(alias); // may be a pooled text, which Reset frees
     Reset();
-    ToInstOv* made = CreateEntityMapInstance_(entity, copy);
+    ToInstOv* made = CreateEntityMapInstance_(Entity(entity), copy);
     // What converted names while the instance was filled read it half made.
     Reset();
     return made ? ERR_OK : ERR_NULL_OBJECT;
 }
 
-cErrCodeOv ToNameMapOv::AddAttribute(ToEntityOv* entity, const StringBase& alias,
+cErrCodeOv ToNameMapOv::AddAttribute(IEntityOv* entity, const StringBase& alias,
                                      const StringBase& attributeName) {
     const StringBase aliasCopy(alias), nameCopy(attributeName); // may be pooled texts
     Reset();
     const cErrCodeOv result = [&] {
-        ToInstOv* entityInstance = GetEntityMapInst_(entity);
+        ToInstOv* entityInstance = GetEntityMapInst_(Entity(entity));
         if (!entityInstance)
             return ERR_NULL_OBJECT;
         ToEntityOv* attributeMapEntity = store_->GetEntityByName(kAttributeMapEntityName);
@@ -416,18 +421,18 @@ const StringBase& ToNameMapOv::ConvertEntityNameEx(const StringBase& name,
     return Converted(*map, name, direction);
 }
 
-StringBase ToNameMapOv::ConvertAttributeName(ToEntityOv* entity, const StringBase& name,
+StringBase ToNameMapOv::ConvertAttributeName(IEntityOv* entity, const StringBase& name,
                                              std::int32_t direction) const {
     return ConvertAttributeNameEx(entity, name, direction);
 }
 
-const StringBase& ToNameMapOv::ConvertAttributeNameEx(ToEntityOv* entity, const StringBase& name,
+const StringBase& ToNameMapOv::ConvertAttributeNameEx(IEntityOv* entity, const StringBase& name,
                                                       std::int32_t direction) const {
     if (entity->IsSpecialEntity() == SPECIAL_NAME_MAP || !Cache_())
         return name;
     if (!KnownDirection(direction))
         return kEmpty;
-    const ToNameMapForAttributes* map = GetAttributeMap_(entity);
+    const ToNameMapForAttributes* map = GetAttributeMap_(Entity(entity));
     return map ? Converted(*map, name, direction) : name;
 }
 

@@ -158,24 +158,25 @@ public:
     // direction (when the store has a "name_map" entity).
     const ko::xel::StringBase& ConvertEntityNameEx(const ko::xel::StringBase& name,
                                                    std::int32_t direction) const;
-    ko::xel::StringBase ConvertAttributeName(ToEntityOv* entity, const ko::xel::StringBase& name,
+    // The entity is taken as hosts hold it, by its interface; it is one of this store's.
+    ko::xel::StringBase ConvertAttributeName(IEntityOv* entity, const ko::xel::StringBase& name,
                                              std::int32_t direction) const;
     // As ConvertEntityNameEx in the entity's attribute map; the attribute names of "name_map"
     // and "attribute_map" themselves are never converted.
-    const ko::xel::StringBase& ConvertAttributeNameEx(ToEntityOv* entity,
+    const ko::xel::StringBase& ConvertAttributeNameEx(IEntityOv* entity,
                                                       const ko::xel::StringBase& name,
                                                       std::int32_t direction) const;
 
     // Whether the entity's attribute map holds attributeName as a name (not as an alias); false
     // without a "name_map" entity.
-    bool IsRedeclaredAttrib(ToEntityOv* entity, const ko::xel::StringBase& attributeName) const;
+    bool IsRedeclaredAttrib(IEntityOv* entity, const ko::xel::StringBase& attributeName) const;
     // Reset, then a new "name_map" instance that gives the entity this alias; 34 when none
     // could be made. The alias may be a text of this map (an Ex answer): it is copied first.
-    cErrCodeOv AddEntity(ToEntityOv* entity, const ko::xel::StringBase& alias);
+    cErrCodeOv AddEntity(IEntityOv* entity, const ko::xel::StringBase& alias);
     // Reset, then a new "attribute_map" instance giving the attribute this alias, referred to by
     // the entity's "name_map" instance (made when missing): 34 without that instance, 31
     // without an "attribute_map" entity, else the code of the creation or of the reference.
-    cErrCodeOv AddAttribute(ToEntityOv* entity, const ko::xel::StringBase& alias,
+    cErrCodeOv AddAttribute(IEntityOv* entity, const ko::xel::StringBase& alias,
                             const ko::xel::StringBase& attributeName);
 
     // The entity map, built on first use from the "name_map" instances; null without a

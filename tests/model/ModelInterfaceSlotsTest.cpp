@@ -85,6 +85,8 @@ TEST(ModelInterfaceSlots, NamespaceFollowsTheModelsSlots) {
     ExpectNamespaceSlots<IModelNamespaceOv>();
     ExpectNamespaceSlots<Orvel::ToIModelNamespaceImpOv>();
     static_assert(!std::has_virtual_destructor_v<IModelNamespaceOv>);
+    // The view's own destructor follows its model slots; Release reaches it.
+    static_assert(std::has_virtual_destructor_v<Orvel::ToIModelNamespaceImpOv>);
     static_assert(!std::is_copy_constructible_v<Orvel::ToIModelNamespaceImpOv>);
     static_assert(!std::is_copy_assignable_v<Orvel::ToIModelNamespaceImpOv>);
 }

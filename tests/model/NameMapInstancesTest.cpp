@@ -154,6 +154,18 @@ TEST_F(NameMapInstancesTest, AddAttributeRecordsIntoTheEntitysInstance) {
     EXPECT_EQ(bare->GetNameMap().AddAttribute(entity, u"a", u"b"), Orvel::ERR_ENTITY);
 }
 
+// Hosts hold entities by their interface, as the model hands them out: the map takes them so.
+TEST_F(NameMapInstancesTest, EntitiesPassByTheirInterface) {
+    IEntityOv* test = store_->GetEntity(u"aoTest");
+    EXPECT_EQ(map().AddEntity(test, u"Test"), Orvel::ERR_OK);
+    EXPECT_EQ(map().AddAttribute(test, u"Title", u"iname"), Orvel::ERR_OK);
+    const ToNameMapOv& m = map();
+    EXPECT_EQ(m.ConvertAttributeName(test, u"iname", kToAlias), StringBase(u"Title"));
+    EXPECT_EQ(m.ConvertAttributeNameEx(test, u"TITLE", kToName), StringBase(u"iname"));
+    EXPECT_TRUE(m.IsRedeclaredAttrib(test, u"iname"));
+    EXPECT_EQ(m.ConvertEntityName(u"aoTest", kToAlias), StringBase(u"Test"));
+}
+
 TEST_F(NameMapInstancesTest, DerivedAttributesAndCopiesRecordTheirAliases) {
     store_->SetSchema(u"base");
     ToEntityOv* base = store_->CreateEntity(u"aobase", 5);
