@@ -59,16 +59,17 @@ const Entry* FirstWith(const ko::xel::Vector<Entry>& list, StringBase Entry::*fi
     return nullptr;
 }
 
-// Takes the entry that holds object out of the list, then releases the model's reference on it.
+// Takes the entry that holds object out of the list; false when none does. The model's reference
+// on the object is the caller's to release.
 template <class Entry, class Object>
-void RemoveListed(ko::xel::Vector<Entry>& list, Object* Entry::*field, Object* object) noexcept {
+bool Unlist(ko::xel::Vector<Entry>& list, Object* Entry::*field, Object* object) noexcept {
     for (std::uint32_t i = 0; i < list.Size(); ++i) {
         if (list.At(i)->*field == object) {
             list.Erase(i);
-            object->Release();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 // The version number of a version text: blanks, then decimal digits up to the first other
@@ -104,8 +105,7 @@ ToIModelImpOv::ToIModelImpOv() = default;
 ToIModelImpOv::~ToIModelImpOv() {
     // Views a host still holds must not reach the model once it is gone.
     for (NamespaceEntry_* entry = namespaces_.Begin(); entry != namespaces_.End(); ++entry)
-        if (auto* view = dynamic_cast<ToIModelNamespaceImpOv*>(entry->nameSpace))
-            view->Detach_();
+        DetachView_(entry->nameSpace);
     while (madeEnums_) {
         ToIEnumImpOv* made = madeEnums_;
         madeEnums_ = made->nextMade_;
@@ -407,11 +407,20 @@ void ToIModelImpOv::AppendNamespace_(IModelNamespaceOv* nameSpace) {
 }
 
 void ToIModelImpOv::RemoveEnum_(IEnumOv* enumeration) noexcept {
-    RemoveListed(enumerations_, &EnumEntry_::enumeration, enumeration);
+    if (Unlist(enumerations_, &EnumEntry_::enumeration, enumeration))
+        enumeration->Release();
 }
 
 void ToIModelImpOv::RemoveNamespace_(IModelNamespaceOv* nameSpace) noexcept {
-    RemoveListed(namespaces_, &NamespaceEntry_::nameSpace, nameSpace);
+    if (Unlist(namespaces_, &NamespaceEntry_::nameSpace, nameSpace)) {
+        DetachView_(nameSpace);
+        nameSpace->Release();
+    }
+}
+
+void ToIModelImpOv::DetachView_(IModelNamespaceOv* nameSpace) noexcept {
+    if (auto* view = dynamic_cast<ToIModelNamespaceImpOv*>(nameSpace))
+        view->Detach_();
 }
 
 ToIModelImpOv::EnumEntry_* ToIModelImpOv::GetEnum_(const StringBase& name) {

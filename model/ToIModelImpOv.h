@@ -144,7 +144,8 @@ protected:
     // is unchanged and the reference stays with the caller.
     void AppendNamespace_(IModelNamespaceOv* nameSpace);
     // Take a listed enumeration or namespace out of its list and release the model's reference;
-    // one that is not listed is left alone.
+    // one that is not listed is left alone. A removed namespace view is detached first, as the
+    // destructor detaches them, since a host may still hold it.
     void RemoveEnum_(IEnumOv* enumeration) noexcept;
     void RemoveNamespace_(IModelNamespaceOv* nameSpace) noexcept;
 
@@ -158,6 +159,8 @@ private:
     // The entity of that application name: mapped to its internal name, then looked up.
     ToEntityOv* GetEntityByNameNoThrow_(const ko::xel::StringBase& name) const;
     void CopyEnumeration_(IEnumOv& source, ToIModelImpOv& target);
+    // A view the model lets go of keeps no pointer to it: a host may still hold the view.
+    static void DetachView_(IModelNamespaceOv* nameSpace) noexcept;
     // The base-model builder takes back what a failed build made.
     friend class ::ToBaseModelBuilderOv;
 

@@ -32,6 +32,7 @@ public:
 
     using ToIModelImpOv::AppendNamespace_;
     using ToIModelImpOv::InsertEnum_;
+    using ToIModelImpOv::RemoveNamespace_;
 
     // A model without a store: no entities.
     std::int32_t CountEntities() const override { return 0; }

@@ -249,6 +249,19 @@ TEST(ModelViews, OutliveTheirModel) {
     EXPECT_EQ(view->Release(), 0u);
 }
 
+// A namespace the model takes back (as a failed base-model build does) leaves a view that a host
+// still holds detached, not pointing into the model.
+TEST(ModelViews, OutliveTheirRemoval) {
+    TestModel model;
+    IModelNamespaceOv* view = model.CreateNamespace(u"ab", u"urn:ab");
+    view->AddRef();
+    model.RemoveNamespace_(view);
+    EXPECT_EQ(model.CountNamespaceItems(), 0);
+    EXPECT_EQ(view->GetModel(), nullptr);
+    EXPECT_EQ(ThrownCode([&] { view->CreateEnum(u"x"); }), Orvel::ERR_WRITE_PROTECTED);
+    EXPECT_EQ(view->Release(), 0u);
+}
+
 TEST_F(ModelTest, KernelSettingsHandOutTheNoValueMarkers) {
     void* first = nullptr;
     void* second = nullptr;
