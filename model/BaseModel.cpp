@@ -91,27 +91,19 @@ private:
         for (std::int32_t row = 0; row < kEntityCount; ++row) {
             if (kEntities[row].abstract)
                 entities_[row]->SetAbstract(1);
-            if (namespace_ != nullptr)
-                Check(entities_[row]->SetNamespace(namespace_));
+            Check(entities_[row]->SetNamespace(namespace_));
         }
         store_.SetSchema(kFinishedSchema);
     }
 
-    // The namespace of the base-model URI the host made already, else a new one. Until the
-    // store has namespace views, the model has none and the build goes on without.
+    // The namespace of the base-model URI the host made already, else a new one.
     Orvel::IModelNamespaceOv* Namespace_() {
         const StringBase uri(kNamespaceUri);
         if (Orvel::IModelNamespaceOv* existing = store_.GetNamespaceByUriNoThrow(uri))
             return existing;
-        try {
-            Orvel::IModelNamespaceOv* made = store_.CreateNamespace(StringBase(), uri);
-            madeNamespace_ = true;
-            return made;
-        } catch (const cErrCodeOv& code) {
-            if (code != Orvel::ERR_NOT_SUPPORTED)
-                throw;
-            return nullptr;
-        }
+        Orvel::IModelNamespaceOv* made = store_.CreateNamespace(StringBase(), uri);
+        madeNamespace_ = true;
+        return made;
     }
 
     void MakeEntity_(std::int32_t row) {

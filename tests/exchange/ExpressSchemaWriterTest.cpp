@@ -3,6 +3,7 @@
 
 #include "foundation/osdep/OpenStdioFile.h"
 
+#include "model/BaseModel.h"
 #include "model/ToEntityOv.h"
 #include "model/ToStructureOv.h"
 #include "tests/exchange/ExchangeTestSupport.h"
@@ -10,6 +11,9 @@
 #include "values/IEnumOv.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -107,10 +111,21 @@ TEST_F(ExpressSchemaWriterTest, WritesEveryTypeEachDefinedOnce) {
     EXPECT_EQ(Save(), Golden("express-kinds.exp"));
 }
 
-// The built-in base model as a schema, for the reader to read back.
+// The built-in base model as a schema, for the reader to read back. Its versions differ only in
+// integer types (long, 64-bit, unsigned 64-bit), which are all written INTEGER.
 TEST_F(ExpressSchemaWriterTest, WritesTheBaseModel) {
-    store_->CreateBaseModel(u"ASAM", u"26");
-    EXPECT_EQ(Save(), Golden("base-model.exp"));
+    const std::pair<const char16_t*, const char16_t*> builds[] = {
+        {u"ASAM", u"22"},
+        {u"ASAM", u"23"},
+        {u"ASAM", u"26"},
+        {u"ASAM", u"1064"},
+        {Orvel::basemodel::kNamespaceUri, u"64"}};
+    for (const auto& [name, version] : builds) {
+        SCOPED_TRACE(std::string(version, version + std::char_traits<char16_t>::length(version)));
+        store_ = NewStore();
+        store_->CreateBaseModel(name, version);
+        EXPECT_EQ(Save(), Golden("base-model.exp"));
+    }
 }
 
 TEST_F(ExpressSchemaWriterTest, AttributeLinesAndTheirMarkers) {

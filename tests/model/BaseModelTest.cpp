@@ -3,16 +3,21 @@
 // version text, the build beside what a host made first, and failures of memory at every step.
 #include "model/BaseModel.h"
 #include "foundation/osdep/TaskAllocator.h"
+#include "model/IAttributeOv.h"
+#include "model/IEntityOv.h"
 #include "model/IModelNamespaceOv.h"
+#include "model/IModelUtilOv.h"
 #include "model/ToEntityOv.h"
 #include "model/ToStructureOv.h"
 #include "tests/model/BaseModelData.h"
+#include "tests/model/ModelFakes.h"
 #include "tests/model/StoreTestSupport.h"
 #include "values/ErrCodeOv.h"
 #include "values/IEnumOv.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -36,18 +41,6 @@ std::u16string U(const StringBase& text) {
 
 std::u16string NameOf(const ToEntityOv* entity) {
     return entity == nullptr ? std::u16string() : U(entity->GetEntityName());
-}
-
-// Whether models can make namespaces yet; until they can, the base model has none.
-bool NamespacesBuilt() {
-    StorePtr store = NewStore();
-    try {
-        store->CreateNamespace(StringBase(u"probe"), StringBase(u"urn:probe"));
-        return true;
-    } catch (const Orvel::cErrCodeOv& code) {
-        EXPECT_EQ(code, Orvel::ERR_NOT_SUPPORTED);
-        return false;
-    }
 }
 
 Orvel::IModelNamespaceOv* BaseNamespace(ToStructureOv& store) {
@@ -181,7 +174,7 @@ void ExpectBaseModel(ToStructureOv& store, std::int32_t version) {
     ASSERT_EQ(store.CountEntities(), static_cast<std::int32_t>(expected.entities.size()));
     EXPECT_EQ(U(store.GetSchema()), u"Application_Model");
     Orvel::IModelNamespaceOv* nameSpace = BaseNamespace(store);
-    EXPECT_EQ(nameSpace != nullptr, NamespacesBuilt());
+    ASSERT_NE(nameSpace, nullptr);
     Totals totals;
     for (std::size_t i = 0; i < expected.entities.size(); ++i) {
         const basemodeldata::Entity& e = expected.entities[i];
@@ -240,11 +233,9 @@ void ExpectBaseModel(ToStructureOv& store, std::int32_t version) {
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->CountSubtypes(), 26);
     EXPECT_EQ(base->CountAllSubtypes(), 35);
-    if (nameSpace != nullptr) {
-        EXPECT_EQ(store.CountNamespaceItems(), 1);
-        EXPECT_EQ(nameSpace->CountEntityItems(), 71);
-        EXPECT_EQ(nameSpace->CountEnumItems(), 7);
-    }
+    EXPECT_EQ(store.CountNamespaceItems(), 1);
+    EXPECT_EQ(nameSpace->CountEntityItems(), 71);
+    EXPECT_EQ(nameSpace->CountEnumItems(), 7);
 }
 
 struct BuildCase {
@@ -375,8 +366,6 @@ TEST(BaseModelBuildTest, UsesAnEnumerationTheHostMadeAsItStands) {
 // The namespace of the base-model URI that the host made, even with a prefix, is the one the
 // build uses: its prefix qualifies no name.
 TEST(BaseModelBuildTest, UsesANamespaceTheHostMadeWithoutItsPrefix) {
-    if (!NamespacesBuilt())
-        GTEST_SKIP() << "models make no namespaces yet";
     StorePtr store = NewStore();
     Orvel::IModelNamespaceOv* hosts =
         store->CreateNamespace(StringBase(u"x"), StringBase(Orvel::basemodel::kNamespaceUri));
@@ -394,11 +383,12 @@ TEST(BaseModelBuildTest, BuildsAgainAfterItsEntitiesWereRemoved) {
                   Orvel::ERR_OK);
     store->CreateBaseModel(StringBase(u"ASAM"), StringBase(u"26"));
     ExpectBaseModel(*store, 26);
-    EXPECT_EQ(store->CountNamespaceItems(), NamespacesBuilt() ? 1 : 0);
+    EXPECT_EQ(store->CountNamespaceItems(), 1);
 }
 
 // Memory running short at any allocation of the build: it completes as a whole, or throws 81
-// and leaves the store as the host had it. The sanitizer reports what a failed build leaks.
+// and leaves the store as the host had it, every other run with the host's own namespace of the
+// base-model URI. The sanitizer reports what a failed build leaks.
 TEST(BaseModelBuildTest, AFailureOfMemoryTakesBackTheWholeBuild) {
     std::uint64_t allocations = 0;
     {
@@ -410,12 +400,18 @@ TEST(BaseModelBuildTest, AFailureOfMemoryTakesBackTheWholeBuild) {
     ASSERT_GT(allocations, 100u);
     const std::uint32_t stride = static_cast<std::uint32_t>(allocations / 150 + 1);
     int failed = 0;
-    for (std::uint32_t n = 1; n <= allocations + 1; n += stride) {
+    int run = 0;
+    // Every allocation of the first steps (name map, namespace, schema), then strided.
+    for (std::uint32_t n = 1; n <= allocations + 1; n += n < 40 ? 1 : stride) {
         SCOPED_TRACE(n);
         StorePtr store = NewStore();
         store->SetSchema(StringBase(u"host"));
         Orvel::IEnumOv* hosts = store->CreateEnum(StringBase(u"hosts"));
         hosts->AppendItem(StringBase(u"one"));
+        Orvel::IModelNamespaceOv* hostsNamespace =
+            run++ % 2 == 0 ? nullptr
+                           : store->CreateNamespace(StringBase(u"x"),
+                                                    StringBase(Orvel::basemodel::kNamespaceUri));
         const StringBase name(u"ASAM");
         const StringBase version(u"26");
         try {
@@ -424,7 +420,10 @@ TEST(BaseModelBuildTest, AFailureOfMemoryTakesBackTheWholeBuild) {
         } catch (const Orvel::cErrCodeOv& code) {
             EXPECT_EQ(code, Orvel::ERR_NO_MEMORY);
             EXPECT_EQ(store->CountEntities(), 0);
-            EXPECT_EQ(store->CountNamespaceItems(), 0);
+            ASSERT_EQ(store->CountNamespaceItems(), hostsNamespace == nullptr ? 0 : 1);
+            if (hostsNamespace != nullptr) {
+                EXPECT_EQ(store->GetNamespaceItem(0), hostsNamespace);
+            }
             ASSERT_EQ(store->CountEnumItems(), 1);
             EXPECT_EQ(store->GetEnumItem(0), hosts);
             EXPECT_EQ(hosts->CountItems(), 1);
@@ -435,8 +434,131 @@ TEST(BaseModelBuildTest, AFailureOfMemoryTakesBackTheWholeBuild) {
         // A build that completes is whole, also where a failure was absorbed on the way.
         store->DeleteEnum(StringBase(u"hosts"));
         ExpectBaseModel(*store, 26);
+        if (hostsNamespace != nullptr) {
+            EXPECT_EQ(BaseNamespace(*store), hostsNamespace);
+        }
     }
     EXPECT_GT(failed, 100);
+}
+
+// Base elements take no attributes through the interface (22). The forms that name their base
+// attribute first need the super-entity to be the entity's base entity, and a base element is its
+// own, so they refuse with 32 before that check.
+TEST(BaseModelInUseTest, BaseElementsTakeNoNewAttributes) {
+    StorePtr store = NewStore();
+    store->CreateBaseModel(StringBase(u"ASAM"), StringBase(u"26"));
+    Orvel::IEntityOv* test = store->GetEntity(StringBase(u"aotest"));
+    Orvel::IEntityOv* environment = store->GetEntity(StringBase(u"aoenvironment"));
+    Orvel::IAttributeOv* name =
+        store->GetEntity(StringBase(u"aotestabstract"))->GetAttribute(StringBase(u"name"));
+    Orvel::IEnumOv* datatype = store->GetEnum(StringBase(u"datatype"));
+    const StringBase x(u"x");
+    const StringBase children(u"children");
+    const StringBase subtest(u"aosubtest");
+    const StringBase envName(u"aoenvironment");
+    constexpr auto kRef = Orvel::IAttributeOv::REF_FOLLOWED;
+    struct Case {
+        const char* form;
+        std::function<void()> call;
+        Orvel::cErrCodeOv code;
+    };
+    const Case cases[] = {
+        {"base name", [&] { test->CreateAttribute(x, StringBase(u"name")); },
+         Orvel::ERR_SUPERTYPE_LIST},
+        {"base name, defaults",
+         [&] { test->CreateAttributeWithValue(x, StringBase(u"name"), nullptr); },
+         Orvel::ERR_SUPERTYPE_LIST},
+        {"base attribute", [&] { test->CreateAttribute(x, name); }, Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"base attribute, defaults", [&] { test->CreateAttributeWithValue(x, name, nullptr); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"derived reference", [&] { test->CreateAttribute(x, children, environment); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"derived reference by name", [&] { test->CreateAttribute(x, children, subtest); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"reference by name", [&] { test->CreateAttribute(x, envName, 0, 1, kRef); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"reference", [&] { test->CreateAttribute(x, environment, 0, 1, kRef); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"enumeration", [&] { test->CreateAttribute(x, datatype, 0, 1); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"enumeration, defaults",
+         [&] { test->CreateAttributeWithValue(x, datatype, 1, 1, nullptr); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"value", [&] { test->CreateAttribute(x, Orvel::TYP_I32, 0, 1); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+        {"value, defaults",
+         [&] { test->CreateAttributeWithValue(x, Orvel::TYP_I32, 1, 1, nullptr); },
+         Orvel::ERR_ENTITY_NOT_ALLOWED},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThrownCode(c.call), c.code) << c.form;
+    EXPECT_EQ(test->CountAttributeItems(), 11);
+}
+
+// New elements below the base model: kind 0 takes only "instance_attributes" from its base
+// element, kind 1 copies all of them; a base element without "instance_attributes" refuses.
+TEST(BaseModelInUseTest, EntitiesDeriveFromBaseElements) {
+    using Derivation = Orvel::IModelOv::cDerivationType;
+    StorePtr store = NewStore();
+    store->CreateBaseModel(StringBase(u"ASAM"), StringBase(u"26"));
+    Orvel::IEntityOv* test = store->GetEntity(StringBase(u"aotest"));
+
+    Orvel::IEntityOv* own = store->CreateEntity(StringBase(u"MyTest"), StringBase(u"aotest"),
+                                                Derivation::DERIVED_FROM_BASE_ELEMENT);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->CountAttributeItems(), 1);
+    EXPECT_EQ(U(own->GetAttributeItem(0)->GetBaseName()), u"instance_attributes");
+    EXPECT_EQ(own->GetBaseEntity(), test);
+    EXPECT_NE(own->CreateAttribute(StringBase(u"mine"), Orvel::TYP_I32, 0, 1), nullptr);
+
+    Orvel::IEntityOv* full = store->CreateEntity(StringBase(u"MyFullTest"), StringBase(u"aotest"),
+                                                 Derivation::FULL_SUB_ENTITY);
+    ASSERT_NE(full, nullptr);
+    ASSERT_EQ(full->CountAttributeItems(), 11);
+    for (std::int32_t n = 0; n < 11; ++n)
+        EXPECT_EQ(U(full->GetAttributeItem(n)->GetBaseName()),
+                  U(test->GetAttributeItem(n)->GetBaseName()))
+            << n;
+
+    EXPECT_EQ(ThrownCode([&] {
+                  store->CreateEntity(StringBase(u"Mine"), StringBase(u"asam_appl_entity"),
+                                      Derivation::DERIVED_FROM_BASE_ELEMENT);
+              }),
+              Orvel::ERR_WRITE_PROTECTED);
+    EXPECT_EQ(store->CountEntityItems(), 73);
+}
+
+// A read-only base model: protected, whole, and destroyed by its last Release, which also
+// detaches the namespace view a host still holds.
+TEST(BaseModelInUseTest, AReadOnlyModelHoldsTheBaseModel) {
+    StorePtr store = NewStore();
+    void* object = nullptr;
+    ASSERT_EQ(store->QueryInterface(Orvel::IID_IModelUtilOv, &object), ko::com::S_OK);
+    auto* util = static_cast<Orvel::IModelUtilOv*>(object);
+    Orvel::IModelOv* model = util->CreateReadOnlyModel(StringBase(u"ASAM"), StringBase(u"26"));
+    EXPECT_EQ(util->Release(), 0u);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->CountEntityItems(), 71);
+    EXPECT_EQ(model->CountEnumItems(), 7);
+    Orvel::IModelNamespaceOv* view =
+        model->GetNamespaceByUri(StringBase(Orvel::basemodel::kNamespaceUri));
+    EXPECT_EQ(view->CountEntityItems(), 71);
+    EXPECT_EQ(ThrownCode([&] {
+                  model->CreateEntity(StringBase(u"MyTest"), StringBase(u"aotest"),
+                                      Orvel::IModelOv::FULL_SUB_ENTITY);
+              }),
+              Orvel::ERR_WRITE_PROTECTED);
+    EXPECT_EQ(ThrownCode([&] {
+                  model->GetEntity(StringBase(u"aotest"))
+                      ->CreateAttribute(StringBase(u"x"), Orvel::TYP_I32, 0, 1);
+              }),
+              Orvel::ERR_WRITE_PROTECTED);
+    EXPECT_EQ(ThrownCode([&] { model->CreateBaseModel(StringBase(u"ASAM"), StringBase(u"26")); }),
+              Orvel::ERR_WRITE_PROTECTED);
+    view->AddRef();
+    EXPECT_EQ(model->Release(), 0u);
+    EXPECT_EQ(view->GetModel(), nullptr);
+    EXPECT_EQ(view->Release(), 0u);
 }
 
 } // namespace
