@@ -666,13 +666,13 @@ cErrCodeOv ToInstInOv::ClearReference(ToInstOv* target, std::int32_t index) {
     if (const cErrCodeOv code = channel->GetValues(1, length, references.Data());
         code != Orvel::ERR_OK)
         return code;
-    ToInstOv** end = references.Data() + length;
-    if (std::find(references.Data(), end, target) == end)
-        return Orvel::ERR_OK; // nothing to remove, nothing to record
     if (ToUndoOv* undo = RecordingUndo_()) {
         RecordUnsetPositions_(undo, *channel, index, 1, length);
         RecordValues(undo, Owner_(), index, 1, length, references.Data(), Orvel::TYP_REF);
     }
+    ToInstOv** end = references.Data() + length;
+    if (std::find(references.Data(), end, target) == end)
+        return Orvel::ERR_OK;
     // The kept references close up in order, each keeping its set flag.
     std::int32_t kept = 0;
     for (std::int32_t pos = 1; pos <= length; ++pos) {

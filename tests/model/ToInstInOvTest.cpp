@@ -395,7 +395,12 @@ TEST_F(InMemoryInstanceTest, OnlyWritesAndClearedReferencesMarkAChannelModified)
     ToInstOv* const refs[] = {a};
     instance->SetVal(kRef, 1, 1, refs, TYP_REF);
     instance->ResetModified();
+    // A target that does not occur changes nothing, yet the references read are recorded.
+    store->ClearUndo();
+    store->BeginUndoStep();
     EXPECT_EQ(instance->ClearReference(b, kRef), ERR_OK);
+    EXPECT_EQ(store->CountUndoActions(), 1);
+    store->EndUndoStep();
     EXPECT_EQ(instance->GetModified(kRef), 0);
     EXPECT_EQ(instance->ClearReference(a, kRef), ERR_OK);
     EXPECT_EQ(instance->GetModified(kRef), 1);
