@@ -47,12 +47,6 @@ public:
         capacity_ = size_ = 0;
         shift_ = 64;
     }
-    void Swap(ToPointerIndexOv& other) noexcept {
-        std::swap(slots_, other.slots_);
-        std::swap(capacity_, other.capacity_);
-        std::swap(size_, other.size_);
-        std::swap(shift_, other.shift_);
-    }
 
     std::uint32_t Size() const noexcept { return size_; }
 

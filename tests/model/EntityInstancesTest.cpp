@@ -396,6 +396,8 @@ TEST_F(EntityInstancesTest, ACallbackThatChangesTheListsItself) {
         {"deletes itself under undo", true,
          [](ToEntityOv* e, std::vector<ToInstOv*>& m) { e->DeleteInstance(m[1]); }, del,
          ERR_NULL_OBJECT, 3, 2},
+        {"ends the log under its own deletion: held without a step, gone with the store", true,
+         [this](ToEntityOv*, std::vector<ToInstOv*>&) { store->DeInitUndo(); }, del, ERR_OK, 3, 1},
         {"undeletes another", true,
          [](ToEntityOv* e, std::vector<ToInstOv*>& m) { e->UndeleteInstance(m[0]); }, del, ERR_OK,
          4, 1},
