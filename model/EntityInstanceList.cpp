@@ -232,9 +232,11 @@ ToFilterOv* ToEntityOv::GetFilterCopy() const {
     if (copy == nullptr)
         return nullptr;
     cErrCodeOv code = copy->CopyFrom_(*filter_);
+    // A copy that no longer fits the entity (its attributes changed) is handed out unvalidated,
+    // like any copy; only a shortage of memory leaves the caller without one.
     if (code == Orvel::ERR_OK && filter_->GetMyEntity() != nullptr)
         code = copy->Validate(filter_->GetMyEntity());
-    if (code != Orvel::ERR_OK) {
+    if (code == Orvel::ERR_NO_MEMORY) {
         delete copy;
         return nullptr;
     }

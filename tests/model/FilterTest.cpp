@@ -386,6 +386,19 @@ TEST_F(FilterValidation, FailuresKeepOrDropTheEarlierValidation) {
     EXPECT_EQ(filter.GetMyEntity(), nullptr) << "a failed parse leaves no tree to evaluate";
 }
 
+TEST_F(FilterValidation, TheEntitysCopyOfAFilterThatNoLongerFitsIsUnvalidated) {
+    ToFilterOv filter;
+    ASSERT_EQ(Build(filter, {u"x", u"OR", u"name"}), Orvel::ERR_OK);
+    ASSERT_EQ(meas_->SetFilter(&filter), Orvel::ERR_OK);
+    // The installed filter's attribute goes: its copy keeps the elements, but fits no longer.
+    ASSERT_EQ(meas_->DeleteAttribute(StringBase(u"x")), Orvel::ERR_OK);
+    ToFilterOv* copy = meas_->GetFilterCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->CountFilterElements(), 3);
+    EXPECT_EQ(copy->IsValidated(), 0);
+    meas_->DeleteFilterCopy(copy);
+}
+
 TEST_F(FilterValidation, CopiesAndSelfAssignment) {
     ToFilterOv filter;
     ASSERT_EQ(Build(filter, {u"(", u"x"}), Orvel::ERR_OK);
