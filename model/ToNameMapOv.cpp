@@ -125,7 +125,12 @@ ToNameMapForAttributes& ToNameMapForAttributes::SharedEmpty() noexcept {
     return sharedEmptyAttributeMap;
 }
 
+} // namespace Orvel
+
 // The attribute map cache.
+
+using Orvel::IEntityOv;
+using Orvel::ToNameMapForAttributes;
 
 AttributeMapCache::~AttributeMapCache() {
     for (const auto& [entity, map] : maps_)
@@ -144,6 +149,8 @@ void AttributeMapCache::Remember(const IEntityOv* entity, ToNameMapForAttributes
         delete slot;
     slot = map;
 }
+
+namespace Orvel {
 
 // The name map.
 

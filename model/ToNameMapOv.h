@@ -93,6 +93,8 @@ public:
     static ToNameMapForAttributes& SharedEmpty() noexcept;
 };
 
+} // namespace Orvel
+
 // The attribute maps of a name map's entities, made on demand: each entity's own map or the
 // shared empty one.
 class MIVOSR_API AttributeMapCache {
@@ -108,10 +110,10 @@ public:
     static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // The entity's map, or null when none is remembered.
-    ToNameMapForAttributes* Find(const IEntityOv* entity) const noexcept;
+    Orvel::ToNameMapForAttributes* Find(const Orvel::IEntityOv* entity) const noexcept;
     // Remembers map (own, or the shared empty one) for the entity, replacing (and deleting) an
     // own one remembered before. On a throw nothing changes and the caller keeps map.
-    void Remember(const IEntityOv* entity, ToNameMapForAttributes* map);
+    void Remember(const Orvel::IEntityOv* entity, Orvel::ToNameMapForAttributes* map);
 
     ToEntityOv* NameMapEntity() const noexcept { return nameMapEntity_; }
     std::int32_t AliasPosition() const noexcept { return aliasPosition_; }
@@ -119,8 +121,13 @@ public:
 private:
     ToEntityOv* nameMapEntity_;
     std::int32_t aliasPosition_;
-    std::map<const IEntityOv*, ToNameMapForAttributes*> maps_;
+    std::map<const Orvel::IEntityOv*, Orvel::ToNameMapForAttributes*> maps_;
 };
+
+namespace Orvel {
+
+// The cache is a global class, as the store's older ones; it answers to this namespace too.
+using ::AttributeMapCache;
 
 class MIVOSR_API ToNameMapOv {
 public:

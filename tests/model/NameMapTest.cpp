@@ -142,6 +142,22 @@ TEST_F(NameMapTest, LookupsAllocateNothingOnceBuilt) {
     }
 }
 
+// The cache keeps the shared empty map apart: it is never deleted with the cache.
+TEST_F(NameMapTest, AttributeMapCacheKeepsTheSharedEmptyMap) {
+    Orvel::ToNameMapForAttributes& empty = Orvel::ToNameMapForAttributes::SharedEmpty();
+    {
+        ::AttributeMapCache cache(nameMapEntity_, ToNameMapOv::APPLNAME_INDEX);
+        EXPECT_EQ(cache.NameMapEntity(), nameMapEntity_);
+        EXPECT_EQ(cache.AliasPosition(), 1);
+        EXPECT_EQ(cache.Find(test_), nullptr);
+        cache.Remember(test_, &empty);
+        cache.Remember(nameMapEntity_, new Orvel::ToNameMapForAttributes(&map()));
+        EXPECT_EQ(cache.Find(test_), &empty);
+    }
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.FindAlias(u"iname"), nullptr);
+}
+
 TEST(NameMap, AModelWithoutStoreMapsNothing) {
     TestModel model;
     EXPECT_EQ(model.GetNameMap().ConvertEntityName(u"x", 2), StringBase(u"x"));
