@@ -11,8 +11,12 @@ using Orvel::cErrCodeOv;
 ToFilterElementOv::ToFilterElementOv(cFilterElementOv kind) noexcept : kind_(kind) {}
 
 ToFilterElementOv::ToFilterElementOv(const ToSelectCriterionOv& criterion) noexcept
-    : kind_(FE_CRITERION), criterion_(ToSelectCriterionOv::NewLink_()) {
-    if (criterion_ != nullptr && !criterion_->Copy_(criterion)) {
+    : ToFilterElementOv(&criterion) {}
+
+ToFilterElementOv::ToFilterElementOv(const ToSelectCriterionOv* criterion) noexcept
+    : kind_(FE_CRITERION),
+      criterion_(criterion != nullptr ? ToSelectCriterionOv::NewLink_() : nullptr) {
+    if (criterion_ != nullptr && !criterion_->Copy_(*criterion)) {
         delete criterion_;
         criterion_ = nullptr;
     }

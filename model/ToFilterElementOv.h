@@ -26,11 +26,14 @@ public:
     // A leaf with a deep copy of criterion; without memory for the whole copy the leaf holds
     // none (GetCriterion gives null).
     explicit ToFilterElementOv(const ToSelectCriterionOv& criterion) noexcept;
+    // The same from a pointer; null gives a leaf without criterion.
+    explicit ToFilterElementOv(const ToSelectCriterionOv* criterion) noexcept;
     ToFilterElementOv(const ToFilterElementOv&) = delete;
     ToFilterElementOv& operator=(const ToFilterElementOv&) = delete;
     ~ToFilterElementOv();
 
     // Elements live on the library's allocator, so its failure hook reaches them.
+    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
     static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
         return ko::xel::MemAllocPlain(bytes);
     }

@@ -175,6 +175,14 @@ cErrCodeOv ToSelectCriterionOv::Get(StringBase& name, Orvel::cFilterOperatorOv& 
     return Orvel::ERR_OK;
 }
 
+cErrCodeOv ToSelectCriterionOv::Get(StringBase& name, Orvel::cFilterOperatorOv& op, cValTypOv& type,
+                                    void*& data, std::int32_t& count) const {
+    const void* operands = nullptr;
+    const cErrCodeOv code = Get(name, op, type, operands, count);
+    data = const_cast<void*>(operands);
+    return code;
+}
+
 void ToSelectCriterionOv::SetAttributeName(const StringBase& name) {
     name_ = name;
     indexStamp_ = 0;

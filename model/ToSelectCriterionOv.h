@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 class ToEntityOv;
 class ToFilterOv;
@@ -58,6 +59,9 @@ public:
     // the criterion); 158 with type 0, count 0 and null data when there are none.
     Orvel::cErrCodeOv Get(ko::xel::StringBase& name, Orvel::cFilterOperatorOv& op,
                           Orvel::cValTypOv& type, const void*& data, std::int32_t& count) const;
+    // The same for a caller that holds the data as a plain pointer.
+    Orvel::cErrCodeOv Get(ko::xel::StringBase& name, Orvel::cFilterOperatorOv& op,
+                          Orvel::cValTypOv& type, void*& data, std::int32_t& count) const;
 
     Orvel::cFilterOperatorOv GetOperator() const noexcept { return operator_; }
     // This link's part of the name; setting it leaves the chain alone.
@@ -67,8 +71,12 @@ public:
     ko::xel::StringBase GetLongAttributeName() const;
     // This link's own operands (null on a link that is not the last).
     const Orvel::ToGenValsOv* GetOperandValueCurr() const noexcept { return operands_; }
+    Orvel::ToGenValsOv* GetOperandValueCurr() noexcept { return operands_; }
     // The operands of the chain's last link.
     const Orvel::ToGenValsOv* GetOperandValue() const noexcept;
+    Orvel::ToGenValsOv* GetOperandValue() noexcept {
+        return const_cast<Orvel::ToGenValsOv*>(std::as_const(*this).GetOperandValue());
+    }
     ToSelectCriterionOv* GetNextSelectCriterion() const noexcept { return next_; }
 
     std::int32_t GetCaseSensitivity() const noexcept { return caseSensitivity_; }

@@ -85,6 +85,12 @@ TEST(SelectCriterion, DefaultsSetGetAndTheCaseRuleOfSet) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(static_cast<const StringBase*>(data)[1], StringBase(u"b"));
     EXPECT_EQ(data, criterion.GetOperandValue()->GetData()) << "the criterion's own data";
+    // The operands are reachable through plain pointers too.
+    void* plain = nullptr;
+    ASSERT_EQ(criterion.Get(name, op, type, plain, count), Orvel::ERR_OK);
+    Orvel::ToGenValsOv* operands = criterion.GetOperandValue();
+    EXPECT_EQ(plain, operands->GetData());
+    EXPECT_EQ(criterion.GetOperandValueCurr(), operands);
 
     const std::int32_t three = 3;
     ASSERT_EQ(criterion.Set(u"n", Orvel::OP_LESS, Orvel::TYP_I32, &three, 1), Orvel::ERR_OK);
@@ -206,6 +212,14 @@ TEST(FilterElement, OnlyAndAndOrTakeOperands) {
     EXPECT_NE(leaf.GetCriterion(), &criterion) << "its own copy";
     EXPECT_FALSE(leaf.SetLeft(&left));
     EXPECT_EQ(leaf.GetNegation(), 0);
+    // Elements made one by one, a leaf from a pointer to its criterion.
+    auto* fromPointer = new ToFilterElementOv(&criterion);
+    auto* node = new ToFilterElementOv(FE_AND);
+    ASSERT_NE(fromPointer->GetCriterion(), nullptr);
+    EXPECT_NE(fromPointer->GetCriterion(), &criterion);
+    EXPECT_TRUE(node->SetLeft(fromPointer));
+    delete node;
+    delete fromPointer;
 }
 
 // The stores of the validation tests: Meas -> unit (reference to Unit) and a select reference
