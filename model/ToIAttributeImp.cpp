@@ -128,11 +128,9 @@ void ToIAttributeImp::PairInverse_(ToAttributeOv& other, std::vector<const ToEnt
             static_cast<ToAttributeOv*>(sub->GetAttributeByBaseNameNoThrow(GetName())));
         if (!own)
             continue;
-        // The partner as the host names it, as a host's own call would reach it.
-        IEntityOv* partnerEntity = sub->GetModel()->GetEntity(other.GetMyParentEntity()->GetName());
-        auto* partner =
-            static_cast<ToAttributeOv*>(partnerEntity->GetAttribute(other.GetAppName()));
-        own->PairInverse_(*partner, visited);
+        // The same partner: looked up again by its application names, it could be another
+        // entity's attribute whose alias is that name.
+        own->PairInverse_(other, visited);
     }
 }
 

@@ -109,6 +109,27 @@ TEST_F(NameMapTest, InterfacesShowApplicationNames) {
     EXPECT_EQ(ThrownCode([&] { store_->MapAttributeName(u"None", u"x"); }), Orvel::ERR_ENTITY);
 }
 
+// A sub-entity's attribute pairs with the very partner given, even where the partner entity's
+// name is another entity's alias (Test here is aoTest's alias and an entity's own name).
+TEST_F(NameMapTest, InversePairsInSubEntitiesKeepTheirPartner) {
+    ToEntityOv* plain = store_->CreateEntity(u"Test", 0);
+    plain->AddAttribute(u"back", Orvel::TYP_STRING);
+    test_->AddAttribute(u"back", Orvel::TYP_STRING);
+    ToEntityOv* holder = store_->CreateEntity(u"Holder", 0);
+    holder->AddAttribute(u"to", plain, AGGR_VALUE, 1, 1);
+    ToEntityOv* sub = store_->CreateSubEntity(u"SubHolder", holder, 0);
+    Fill();
+    ASSERT_NE(sub->GetAttributInfo(sub->GetAttributeIndex(u"to")), nullptr);
+    IAttributeOv* to = holder->GetAttributInfo(holder->GetAttributeIndex(u"to"));
+    to->SetInverseReference(plain->GetAttributInfo(plain->GetAttributeIndex(u"back")));
+    ToAttributeOv* subTo = sub->GetAttributInfo(sub->GetAttributeIndex(u"to"));
+    EXPECT_EQ(subTo->GetAttrBez(ATTR_INVERSE), 1);
+    EXPECT_EQ(subTo->GetInverseName(), StringBase(u"back"));
+    ToAttributeOv* aliasedBack = test_->GetAttributInfo(test_->GetAttributeIndex(u"back"));
+    EXPECT_EQ(aliasedBack->GetAttrBez(ATTR_INVERSE), 0);
+    EXPECT_TRUE(aliasedBack->GetInverseName().IsEmpty());
+}
+
 TEST_F(NameMapTest, DeletingAnEntityResetsTheMap) {
     ToEntityOv* other = store_->CreateEntity(u"Other", 0);
     map().OwnAttributeMap_(other)->Insert(u"a", u"b");
