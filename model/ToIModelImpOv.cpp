@@ -90,6 +90,8 @@ std::int32_t VersionOfText(const StringBase& text) {
 
 // The attribute a new element below a base element takes over.
 const StringBase kInstanceAttributes(u"instance_attributes");
+// The entity qualifier that answers the internal name.
+const StringBase kOldName(u"<oldname/>");
 
 } // namespace
 
@@ -220,7 +222,23 @@ IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEn
 IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, const StringBase& baseEntityName,
                                        cDerivationType derivation, IModelNamespaceOv* nameSpace) {
     CheckProtection();
-    ToEntityOv* base = FoundOrThrow(GetEntityByNameNoThrow_(baseEntityName), ERR_SUPERTYPE_LIST);
+    return CreateEntity_(name, GetEntityByNameNoThrow_(baseEntityName), derivation, nameSpace);
+}
+
+IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEntity,
+                                       cDerivationType derivation, IModelNamespaceOv* nameSpace) {
+    CheckProtection();
+    if (baseEntity == nullptr)
+        return nullptr;
+    // By its internal name: its application name could be another entity's alias.
+    return CreateEntity_(name, GetEntityByName(baseEntity->GetQualifier(kOldName)), derivation,
+                         nameSpace);
+}
+
+ToEntityOv* ToIModelImpOv::CreateEntity_(const StringBase& name, ToEntityOv* base,
+                                         cDerivationType derivation, IModelNamespaceOv* nameSpace) {
+    if (base == nullptr)
+        throw ERR_SUPERTYPE_LIST;
     ToEntityOv* entity = nullptr;
     if (derivation == FULL_SUB_ENTITY) {
         entity = FoundOrThrow(CreateSubEntity(name, base, 0), ERR_ENTITY);
@@ -240,14 +258,6 @@ IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, const StringBase&
     }
     entity->SetNamespace(nameSpace);
     return entity;
-}
-
-IEntityOv* ToIModelImpOv::CreateEntity(const StringBase& name, IEntityOv* baseEntity,
-                                       cDerivationType derivation, IModelNamespaceOv* nameSpace) {
-    CheckProtection();
-    if (baseEntity == nullptr)
-        return nullptr;
-    return CreateEntity(name, baseEntity->GetName(), derivation, nameSpace);
 }
 
 void ToIModelImpOv::RemoveEntity(const StringBase& name) {

@@ -158,6 +158,9 @@ private:
     ko::com::HRESULT NewAuxiliary_(const ko::com::Guid& iid, void** object);
     // The entity of that application name: mapped to its internal name, then looked up.
     ToEntityOv* GetEntityByNameNoThrow_(const ko::xel::StringBase& name) const;
+    // CreateEntity from its base entity on (32 for null).
+    ToEntityOv* CreateEntity_(const ko::xel::StringBase& name, ToEntityOv* base,
+                              cDerivationType derivation, IModelNamespaceOv* nameSpace);
     void CopyEnumeration_(IEnumOv& source, ToIModelImpOv& target);
     // A view the model lets go of keeps no pointer to it: a host may still hold the view.
     static void DetachView_(IModelNamespaceOv* nameSpace) noexcept;

@@ -130,6 +130,19 @@ TEST_F(NameMapTest, InversePairsInSubEntitiesKeepTheirPartner) {
     EXPECT_TRUE(aliasedBack->GetInverseName().IsEmpty());
 }
 
+// An entity given by pointer is the base itself, though its name is another entity's alias.
+TEST_F(NameMapTest, CreateEntityDerivesFromTheGivenBase) {
+    ToEntityOv* plain = store_->CreateEntity(u"Test", 0);
+    Fill();
+    IEntityOv* made = store_->CreateEntity(u"Sub", plain, Orvel::IModelOv::FULL_SUB_ENTITY);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetSuperEntity(), static_cast<IEntityOv*>(plain));
+    // By name the alias gives the aliased entity.
+    Fill();
+    made = store_->CreateEntity(u"Sub2", u"Test", Orvel::IModelOv::FULL_SUB_ENTITY);
+    EXPECT_EQ(made->GetSuperEntity(), static_cast<IEntityOv*>(test_));
+}
+
 TEST_F(NameMapTest, DeletingAnEntityResetsTheMap) {
     ToEntityOv* other = store_->CreateEntity(u"Other", 0);
     map().OwnAttributeMap_(other)->Insert(u"a", u"b");
