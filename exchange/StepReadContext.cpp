@@ -31,17 +31,8 @@ bool IsBlank(char c) noexcept {
 
 StepReadContext::StepReadContext(ToStructureOv& store, std::int32_t logFlag,
                                  const ko::xel::StringBase& logFile)
-    : store_(store), express_(*this, store), step_(*this, store) {
-    if (logFlag == 0)
-        return;
-    try {
-        log_.Open(logFile, ko::xel::osdep::BinaryFile::WriteOnly |
-                               ko::xel::osdep::BinaryFile::Create |
-                               ko::xel::osdep::BinaryFile::Truncate);
-    } catch (...) {
-        // A log that cannot be opened is not reported: the read runs without one.
-    }
-}
+    : store_(store), logFlag_(logFlag), logFile_(logFile), express_(*this, store),
+      step_(*this, store) {}
 
 StepReadContext::~StepReadContext() {
     DestroyStepScanner(scanner_);
@@ -64,6 +55,7 @@ cErrCodeOv StepReadContext::Read(const ko::xel::StringBase& file) {
     } catch (...) {
         return ERR_CANNOT_OPEN;
     }
+    OpenLog_();
 
     std::int32_t status = 2;
     const bool utf16 = rawSize_ >= 2 && static_cast<unsigned char>(raw_[0]) == 0xFF &&
@@ -85,6 +77,18 @@ cErrCodeOv StepReadContext::Read(const ko::xel::StringBase& file) {
     if (code_ != ERR_OK)
         return code_;
     return utf16 || status == 0 ? ERR_OK : ERR_BUSY;
+}
+
+void StepReadContext::OpenLog_() noexcept {
+    if (logFlag_ == 0)
+        return;
+    try {
+        log_.Open(logFile_, ko::xel::osdep::BinaryFile::WriteOnly |
+                                ko::xel::osdep::BinaryFile::Create |
+                                ko::xel::osdep::BinaryFile::Truncate);
+    } catch (...) {
+        // A log that cannot be opened is not reported: the read runs without one.
+    }
 }
 
 bool StepReadContext::Refill_() {

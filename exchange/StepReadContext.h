@@ -34,7 +34,7 @@ inline ko::xel::StringBase TokenText(const StepTokenValue& value) {
 
 class StepReadContext {
 public:
-    // A log is written when logFlag is not 0 and logFile can be opened.
+    // A log is written when logFlag is not 0 and logFile can be opened, once the input opened.
     StepReadContext(ToStructureOv& store, std::int32_t logFlag, const ko::xel::StringBase& logFile);
     StepReadContext(const StepReadContext&) = delete;
     StepReadContext& operator=(const StepReadContext&) = delete;
@@ -90,11 +90,15 @@ public:
 private:
     struct ReadFailure_ {};
 
+    // An input that cannot be read leaves an earlier log as it was.
+    void OpenLog_() noexcept;
     bool Refill_();
     void Text_(StepTokenValue& value, const char* text, std::size_t n);
     void KeepCurrentException_() noexcept;
 
     ToStructureOv& store_;
+    std::int32_t logFlag_;
+    ko::xel::StringBase logFile_;
     ko::xel::osdep::BinaryFile input_;
     ko::xel::osdep::BinaryFile log_;
     void* scanner_ = nullptr;

@@ -89,8 +89,12 @@ TEST_F(StepReaderTest, FileInUtf16IsNotReadAndAnswers0WithStatus2) {
 
 TEST_F(StepReaderTest, FilesThatCannotBeOpenedOrReadGive62) {
     const std::string missing = folder.Dir() + "missing.stp";
+    // The log is opened only for an input that opened: an earlier log stays as it was.
+    folder.WriteFile("read.log", "earlier");
     EXPECT_EQ(ReadPath(store.get(), missing), Orvel::ERR_CANNOT_OPEN);
+    EXPECT_EQ(log, "earlier");
     EXPECT_EQ(ReadPath(store.get(), folder.MakeFolder("adir")), Orvel::ERR_CANNOT_OPEN);
+    EXPECT_EQ(log, "earlier");
     EXPECT_EQ(ReadStepOrExpressFile(store.get(), u"", 0, u""), Orvel::ERR_CANNOT_OPEN);
     EXPECT_EQ(ReadStepOrExpressFile(nullptr, Wide(missing), 0, u""), Orvel::ERR_NULL_OBJECT);
     // Without a log flag no log is written.
