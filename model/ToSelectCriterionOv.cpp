@@ -279,57 +279,82 @@ cErrCodeOv ToSelectCriterionOv::Validate(ToEntityOv* entity) {
 cErrCodeOv ToSelectCriterionOv::ValidateRecursive(ToEntityOv* entity, std::int32_t index) {
     if (entity->GetAttributeDataType(index) != Orvel::TYP_REF)
         return Orvel::ERR_TYPE_MISMATCH;
-    const std::int32_t count = entity->CountAttRefSelects(index);
-    ToEntityOv** selects = nullptr;
-    cErrCodeOv result = Orvel::ERR_ATTR_NOT_FOUND;
     try {
-        selects = entity->GetAttRefSelects(index);
-        VisitedEntities_ visited;
-        for (std::int32_t m = 0; selects != nullptr && m < count; ++m) {
-            result = ValidateOnSubtype_(selects[m], visited);
-            if (result == Orvel::ERR_OK || result == Orvel::ERR_NO_MEMORY)
-                break;
-        }
-    } catch (const std::bad_alloc&) {
-        result = Orvel::ERR_NO_MEMORY;
-    }
-    ToStructureOv::DeleteEntityList(selects);
-    // Whatever kept the name from fitting, the chain is not found; only a shortage of memory
-    // says more.
-    return result == Orvel::ERR_OK || result == Orvel::ERR_NO_MEMORY ? result
-                                                                     : Orvel::ERR_ATTR_NOT_FOUND;
-}
-
-cErrCodeOv ToSelectCriterionOv::ValidateOnSubtype(ToEntityOv* entity) {
-    try {
-        VisitedEntities_ visited;
-        return ValidateOnSubtype_(entity, visited);
+        OwnedEntities_ selects(entity->GetAttRefSelects(index));
+        const std::int32_t count = selects != nullptr ? entity->CountAttRefSelects(index) : 0;
+        return FindChain_(this, std::move(selects), count);
     } catch (const std::bad_alloc&) {
         return Orvel::ERR_NO_MEMORY;
     }
 }
 
-cErrCodeOv ToSelectCriterionOv::ValidateOnSubtype_(ToEntityOv* entity, VisitedEntities_& visited) {
-    // The recursive search's order on an explicit stack: an entity that has the name decides
-    // for itself, one that lacks it hands on to its direct subtypes in their order, and the
-    // first subtype that fits ends the search. Each entity is tried once, so a cycle of
-    // subtypes ends.
-    std::vector<ToEntityOv*> pending{entity};
-    while (!pending.empty()) {
-        ToEntityOv* candidate = pending.back();
-        pending.pop_back();
-        if (candidate == nullptr || !visited.insert(candidate).second)
-            continue;
-        const std::int32_t found = candidate->GetAttributeIndex(name_);
-        if (found != 0) {
-            const cErrCodeOv result =
-                next_ != nullptr ? next_->ValidateRecursive(candidate, found) : Orvel::ERR_OK;
-            if (result == Orvel::ERR_OK || result == Orvel::ERR_NO_MEMORY || candidate == entity)
-                return result;
+cErrCodeOv ToSelectCriterionOv::ValidateOnSubtype(ToEntityOv* entity) {
+    try {
+        const std::int32_t found = entity != nullptr ? entity->GetAttributeIndex(name_) : 0;
+        if (found != 0)
+            return next_ != nullptr ? next_->ValidateRecursive(entity, found) : Orvel::ERR_OK;
+        ToEntityOv* const roots[] = {entity};
+        return FindChain_(this, OwnedEntities_(nullptr), 1, roots);
+    } catch (const std::bad_alloc&) {
+        return Orvel::ERR_NO_MEMORY;
+    }
+}
+
+void ToSelectCriterionOv::ReleaseEntities_::operator()(ToEntityOv** list) const noexcept {
+    ToStructureOv::DeleteEntityList(list);
+}
+
+cErrCodeOv ToSelectCriterionOv::FindChain_(const ToSelectCriterionOv* link, OwnedEntities_ roots,
+                                           std::int32_t count, ToEntityOv* const* borrowed) {
+    // The recursive search's order with the links on a list instead of the stack, so a dotted
+    // name of any length validates: per link, the entities its reference may point to in their
+    // order, each searched with its subtypes depth first. An entity that has the link's name
+    // goes on with the next link, and when that cannot be found there the search of this link
+    // goes on where it was. Each entity is tried once per link, so a cycle of subtypes ends.
+    struct Search {
+        Search(const ToSelectCriterionOv* searched, OwnedEntities_ list, ToEntityOv* const* from,
+               std::int32_t size)
+            : link(searched), owned(std::move(list)), roots(from), count(size) {}
+        const ToSelectCriterionOv* link;
+        OwnedEntities_ owned;
+        ToEntityOv* const* roots;
+        std::int32_t count;
+        std::int32_t nextRoot = 0;
+        std::vector<ToEntityOv*> pending;
+        VisitedEntities_ visited;
+    };
+    std::vector<Search> searches;
+    ToEntityOv* const* first = borrowed != nullptr ? borrowed : roots.get();
+    searches.emplace_back(link, std::move(roots), first, count);
+    while (!searches.empty()) {
+        Search& search = searches.back();
+        if (search.pending.empty()) {
+            if (search.nextRoot < search.count)
+                search.pending.push_back(search.roots[search.nextRoot++]);
+            else
+                searches.pop_back(); // this link fits nowhere: the one before searches on
             continue;
         }
-        for (std::int32_t n = candidate->CountSubtypes(); n >= 1; --n)
-            pending.push_back(candidate->GetSubtype(n));
+        ToEntityOv* candidate = search.pending.back();
+        search.pending.pop_back();
+        if (candidate == nullptr || !search.visited.insert(candidate).second)
+            continue;
+        const std::int32_t found = candidate->GetAttributeIndex(search.link->name_);
+        if (found == 0) {
+            for (std::int32_t n = candidate->CountSubtypes(); n >= 1; --n)
+                search.pending.push_back(candidate->GetSubtype(n));
+            continue;
+        }
+        const ToSelectCriterionOv* next = search.link->next_;
+        if (next == nullptr)
+            return Orvel::ERR_OK;
+        if (candidate->GetAttributeDataType(found) != Orvel::TYP_REF)
+            continue;
+        OwnedEntities_ selects(candidate->GetAttRefSelects(found));
+        const std::int32_t selectCount =
+            selects != nullptr ? candidate->CountAttRefSelects(found) : 0;
+        ToEntityOv* const* nextRoots = selects.get();
+        searches.emplace_back(next, std::move(selects), nextRoots, selectCount);
     }
     return Orvel::ERR_ATTR_NOT_FOUND;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <unordered_set>
 #include <utility>
@@ -122,8 +123,15 @@ protected:
 
 private:
     using VisitedEntities_ = std::unordered_set<const ToEntityOv*>;
-    // ValidateOnSubtype trying no entity already in visited.
-    Orvel::cErrCodeOv ValidateOnSubtype_(ToEntityOv* entity, VisitedEntities_& visited);
+    // An entity list of the store, released with it.
+    struct ReleaseEntities_ {
+        void operator()(ToEntityOv** list) const noexcept;
+    };
+    using OwnedEntities_ = std::unique_ptr<ToEntityOv*[], ReleaseEntities_>;
+    // 0 when link's name, and each further link's behind it, is an attribute of one of the count
+    // roots (borrowed, else owned) or of their subtypes; 35 when it is nowhere.
+    static Orvel::cErrCodeOv FindChain_(const ToSelectCriterionOv* link, OwnedEntities_ roots,
+                                        std::int32_t count, ToEntityOv* const* borrowed = nullptr);
     // A default link, null without memory.
     static ToSelectCriterionOv* NewLink_() noexcept;
     // Copy that tells whether everything was copied.

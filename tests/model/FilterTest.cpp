@@ -512,6 +512,21 @@ TEST_F(FilterValidation, DeepNestingAndLongChainsParseWithoutRecursion) {
     EXPECT_EQ(nested.Validate(meas_), Orvel::ERR_OK);
 }
 
+TEST_F(FilterValidation, LongChainsValidateWithoutRecursion) {
+    // An entity whose reference leads back to itself takes a dotted name of any length.
+    ToEntityOv* self = store_->CreateEntity(u"Self", 0);
+    self->AddAttribute(u"a", self);
+    std::u16string name(u"a");
+    for (int i = 0; i < 100000; ++i)
+        name += u".a";
+    for (const std::u16string& last : {std::u16string(u"a"), std::u16string(u"nothing")}) {
+        ToFilterOv filter;
+        const ToSelectCriterionOv leaf = Criterion((name + u"." + last).c_str());
+        ASSERT_EQ(filter.AddFilterElement(&leaf), Orvel::ERR_OK);
+        EXPECT_EQ(filter.Validate(self), last == u"a" ? Orvel::ERR_OK : Orvel::ERR_ATTR_NOT_FOUND);
+    }
+}
+
 // The recursive rules the wildcard walk must agree with.
 int RecursiveMatch(const char16_t* t, const char16_t* p, char16_t one, char16_t any,
                    char16_t escape) {
