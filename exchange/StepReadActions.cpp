@@ -300,10 +300,10 @@ bool StepReadActions::EnumerationValue(const StepTokenValue& value) {
     if (valueType_ != TYP_STRING || !channel_)
         return true;
     const StringBase text = TokenText(value);
-    // The item's own spelling, not the writer's upper case.
+    // The item's own spelling, not the writer's upper case; a text of no item as written.
     IEnumOv* enumeration = entity_->GetAttributInfo(attribute_)->GetEnumeration();
-    const StringBase item = enumeration ? enumeration->GetEnumName(text) : StringBase();
-    Put_(item.IsEmpty() ? text : item);
+    const bool item = enumeration && enumeration->IsValidEnumName(text);
+    Put_(item ? enumeration->GetEnumName(text) : text);
     return true;
 }
 

@@ -229,6 +229,12 @@ TEST_F(StepValuesTest, ValuesOfEveryTypeLandInTheirChannels) {
     EXPECT_EQ(store->GetEntityByName(u"file_description")->CountInstances(WHICH_ALL), 1);
 }
 
+TEST_F(StepValuesTest, EnumerationValueOfNoItemIsStoredAsWritten) {
+    ASSERT_EQ(Read(File("#1=PROBE($,$,$,$,$,$,$,$,$,$,(),(),$,(),.BLUE.,$);\n")), Orvel::ERR_OK)
+        << log;
+    EXPECT_EQ(Value<StringBase>(Probe(*store)->GetInstanceByIndex(1), COLOUR), StringBase(u"BLUE"));
+}
+
 TEST_F(StepValuesTest, HeaderValuesAreStoredAsTextsAndStarsTakeTheMarkedAttributeNext) {
     // A "*" marks its attribute; at the next field the marked attribute is taken once more,
     // and the field stepped over comes after it.
