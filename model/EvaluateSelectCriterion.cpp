@@ -429,69 +429,152 @@ bool IsNegation(cFilterOperatorOv op) {
            op == Orvel::OP_NOT_LIKE;
 }
 
-// A link without operands of its own: the next link on each instance the attribute refers to,
-// read a batch at a time, until one satisfies it.
-std::int32_t FollowReferences(ToInstOv* instance, std::int32_t index,
-                              const ToSelectCriterionOv& link, cErrCodeOv& error) {
-    if (instance->GetValueTypeE(index) != Orvel::TYP_REF) {
-        error = Orvel::ERR_TYPE_NOT_ALLOWED;
-        return 0;
-    }
-    const std::int32_t n = instance->CountValues(index);
-    ToInstOv* batch[kChainBatch];
-    for (std::int32_t done = 0; done < n;) {
-        const std::int32_t count = std::min(kChainBatch, n - done);
-        const cErrCodeOv code = instance->GetVal(index, done + 1, count, batch, Orvel::TYP_REF);
-        if (code != Orvel::ERR_OK) {
-            error = code;
-            return 0;
-        }
-        for (std::int32_t i = 0; i < count; ++i)
-            if (EvaluateSelectCriterion(batch[i], link.GetNextSelectCriterion(), error) != 0)
-                return 1;
-        done += count;
-    }
-    return 0;
-}
-
-} // namespace
-
-std::int32_t EvaluateSelectCriterion(ToInstOv* instance, const ToSelectCriterionOv* criterion,
-                                     cErrCodeOv& error) {
+// The steps of one link on one instance that the link decides itself: 1 or 0 from its rule, or,
+// for a link without operands of its own, the attribute whose references are to be followed in
+// follow (0: none).
+std::int32_t StartLink(ToInstOv* instance, const ToSelectCriterionOv* link, cErrCodeOv& error,
+                       std::int32_t& follow) {
     error = Orvel::ERR_OK;
-    if (criterion == nullptr) {
+    follow = 0;
+    if (link == nullptr) {
         error = Orvel::ERR_NO_CRITERION;
         return 0;
     }
     // A reference position without an instance satisfies nothing; it is no error.
     if (instance == nullptr)
         return 0;
-    const std::int32_t index = criterion->ChannelIndex_(instance);
+    const std::int32_t index = link->ChannelIndex_(instance);
     if (index == 0) {
         error = Orvel::ERR_ATTR_NOT_FOUND;
         return 0;
     }
-    const Orvel::ToGenValsOv* operands = criterion->GetOperandValueCurr();
-    if (operands == nullptr)
-        return FollowReferences(instance, index, *criterion, error);
+    const Orvel::ToGenValsOv* operands = link->GetOperandValueCurr();
+    if (operands == nullptr) {
+        if (instance->GetValueTypeE(index) != Orvel::TYP_REF)
+            error = Orvel::ERR_TYPE_NOT_ALLOWED;
+        else
+            follow = index;
+        return 0;
+    }
     // Only texts compare differently for an enumeration: numbers need not ask for it.
-    const cFilterOperatorOv op = criterion->GetOperator();
+    const cFilterOperatorOv op = link->GetOperator();
     Orvel::IEnumOv* enumeration = nullptr;
     if (operands->GetType() == Orvel::TYP_STRING || op == Orvel::OP_LIKE ||
         op == Orvel::OP_NOT_LIKE || op == Orvel::OP_LIKE_REVERSED)
         enumeration = instance->GetMyEntity()->GetAttributInfo(index)->GetEnumeration();
-    const Evaluation evaluation{instance, index, *criterion, enumeration, error};
-    std::int32_t result = 0;
+    const Evaluation evaluation{instance, index, *link, enumeration, error};
+    const std::int32_t result = ApplyRule(evaluation, *operands);
+    if (error != Orvel::ERR_OK)
+        return 0;
+    if (!IsNegation(op))
+        return result;
+    return result != 0 ? 0 : 1;
+}
+
+// Follows the references of a chain: on each instance a link's attribute refers to, read a batch
+// at a time, the next link, until one satisfies it. The links being followed wait on a list
+// rather than the stack, so a chain of any length costs no stack; the first link's batch is
+// inline, so a chain of two links takes no memory.
+class ChainWalk {
+public:
+    // 1 when the chain behind link is satisfied through the references of attribute index of
+    // instance; error is that of the last evaluation.
+    std::int32_t Run(ToInstOv* instance, std::int32_t index, const ToSelectCriterionOv* link,
+                     cErrCodeOv& error) {
+        Enter(instance, index, link, error);
+        while (depth_ > 0) {
+            Level& level = Top();
+            if (level.at == level.count) {
+                // The batch is done: the next one, or nothing here satisfied the chain.
+                if (level.done == level.n || !ReadBatch(level, error))
+                    Pop();
+                continue;
+            }
+            ToInstOv* target = Batch(level)[level.at++];
+            const ToSelectCriterionOv* next = level.link->GetNextSelectCriterion();
+            std::int32_t follow = 0;
+            if (StartLink(target, next, error, follow) != 0)
+                return 1;
+            if (follow != 0)
+                Enter(target, follow, next, error);
+        }
+        return 0;
+    }
+
+private:
+    struct Level {
+        ToInstOv* instance;
+        std::int32_t index;
+        const ToSelectCriterionOv* link;
+        std::int32_t n;     // references of the attribute
+        std::int32_t done;  // references read so far
+        std::size_t begin;  // where the batch starts in deeper_ references
+        std::int32_t count; // references in the batch
+        std::int32_t at;    // the next of them
+    };
+
+    Level& Top() { return depth_ == 1 ? first_ : deeper_.back(); }
+    ToInstOv** Batch(const Level& level) {
+        return depth_ == 1 ? firstBatch_ : deeperBatches_.data() + level.begin;
+    }
+    void Pop() {
+        if (depth_ > 1) {
+            deeperBatches_.resize(deeper_.back().begin);
+            deeper_.pop_back();
+        }
+        --depth_;
+    }
+    // A level for the references of instance's attribute, with its first batch read; none
+    // when there are no references or the read fails.
+    void Enter(ToInstOv* instance, std::int32_t index, const ToSelectCriterionOv* link,
+               cErrCodeOv& error) {
+        const std::int32_t n = instance->CountValues(index);
+        if (n <= 0)
+            return;
+        const std::size_t begin = depth_ <= 1 ? 0 : deeper_.back().begin + std::size_t(Top().count);
+        const Level level{instance, index, link, n, 0, begin, 0, 0};
+        if (depth_ == 0)
+            first_ = level;
+        else
+            deeper_.push_back(level);
+        ++depth_;
+        if (!ReadBatch(Top(), error))
+            Pop();
+    }
+    bool ReadBatch(Level& level, cErrCodeOv& error) {
+        const std::int32_t count = std::min(kChainBatch, level.n - level.done);
+        if (depth_ > 1)
+            deeperBatches_.resize(level.begin + std::size_t(count));
+        const cErrCodeOv code = level.instance->GetVal(level.index, level.done + 1, count,
+                                                       Batch(level), Orvel::TYP_REF);
+        if (code != Orvel::ERR_OK) {
+            error = code;
+            return false;
+        }
+        level.done += count;
+        level.count = count;
+        level.at = 0;
+        return true;
+    }
+
+    std::int32_t depth_ = 0;
+    Level first_{};
+    ToInstOv* firstBatch_[kChainBatch];
+    std::vector<Level> deeper_;
+    std::vector<ToInstOv*> deeperBatches_;
+};
+
+} // namespace
+
+std::int32_t EvaluateSelectCriterion(ToInstOv* instance, const ToSelectCriterionOv* criterion,
+                                     cErrCodeOv& error) {
     try {
-        result = ApplyRule(evaluation, *operands);
+        std::int32_t follow = 0;
+        const std::int32_t result = StartLink(instance, criterion, error, follow);
+        return follow == 0 ? result : ChainWalk().Run(instance, follow, criterion, error);
     } catch (const std::bad_alloc&) {
-        // Texts read, converted or folded take memory.
+        // Texts read, converted or folded take memory, and so do the links of a long chain.
         error = Orvel::ERR_NO_MEMORY;
         return 0;
     }
-    if (error != Orvel::ERR_OK)
-        return 0;
-    if (!IsNegation(criterion->GetOperator()))
-        return result;
-    return result != 0 ? 0 : 1;
 }

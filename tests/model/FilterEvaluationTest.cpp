@@ -348,6 +348,28 @@ TEST_F(FilterEvaluationTest, ChainsReadAHundredReferencesAtATime) {
     EXPECT_EQ(error, ERR_OK);
 }
 
+TEST_F(FilterEvaluationTest, LongChainsAreFollowedWithoutRecursion) {
+    // An instance that refers to itself satisfies "a.a. ... .a.v" at every depth.
+    ToEntityOv* self = store_->CreateEntity(u"Self", 0);
+    self->AddAttribute(u"a", self, AGGR_SEQUENCE, 0, 0);
+    self->AddAttribute(u"v", TYP_I32);
+    ToInstOv* loop = New(self);
+    ASSERT_EQ(loop->SetVal(1, 1, 1, &loop, TYP_REF), ERR_OK);
+    const std::int32_t one = 1;
+    ASSERT_EQ(loop->SetVal(2, 1, 1, &one, TYP_I32), ERR_OK);
+    std::u16string name(u"a");
+    for (int i = 0; i < 100000; ++i)
+        name += u".a";
+    name += u".v";
+    for (std::int32_t value : {1, 2}) {
+        const CriterionSteps chain =
+            Criterion(name.c_str(), OP_EQUAL, std::vector<std::int32_t>{value});
+        cErrCodeOv error = ERR_NO_MEMORY;
+        EXPECT_EQ(EvaluateSelectCriterion(loop, &chain, error), value == 1 ? 1 : 0);
+        EXPECT_EQ(error, ERR_OK);
+    }
+}
+
 namespace {
 
 // A filter of the words: criteria are taken from the map, the rest are connectives.
