@@ -62,9 +62,10 @@ template <class T> bool IntegerAs(const StepTokenValue& value, T& out) {
     return true;
 }
 
+// An integer has no negative zero: "-0" is 0.
 double IntegerAsDouble(const StepTokenValue& value) {
     const auto magnitude = static_cast<double>(value.magnitude);
-    return value.negative ? -magnitude : magnitude;
+    return value.negative && value.magnitude != 0 ? -magnitude : magnitude;
 }
 
 std::u16string FoldedKey(const StringBase& name) {

@@ -235,6 +235,15 @@ TEST_F(StepValuesTest, EnumerationValueOfNoItemIsStoredAsWritten) {
     EXPECT_EQ(Value<StringBase>(Probe(*store)->GetInstanceByIndex(1), COLOUR), StringBase(u"BLUE"));
 }
 
+TEST_F(StepValuesTest, IntegerMinusZeroIsPlainZeroInReals) {
+    ASSERT_EQ(Read(File("#1=PROBE($,$,$,$,$,$,-0,-0,$,$,(-0),(),$,(),$,$);\n")), Orvel::ERR_OK)
+        << log;
+    ToInstOv* probe = Probe(*store)->GetInstanceByIndex(1);
+    EXPECT_FALSE(std::signbit(Value<float>(probe, SINGLE)));
+    EXPECT_FALSE(std::signbit(Value<double>(probe, REAL_)));
+    EXPECT_FALSE(std::signbit(Value<double>(probe, VALUES)));
+}
+
 TEST_F(StepValuesTest, HeaderValuesAreStoredAsTextsAndStarsTakeTheMarkedAttributeNext) {
     // A "*" marks its attribute; at the next field the marked attribute is taken once more,
     // and the field stepped over comes after it.
