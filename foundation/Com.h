@@ -3,8 +3,10 @@
 // one), so their tables hold exactly the documented slots in order.
 #pragma once
 
+#include "foundation/MemAlloc.h"
 #include "foundation/MivosrApi.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ko::com {
@@ -55,5 +57,39 @@ HRESULT QuerySingleInterface(Interface* self, const Guid& own, const Guid& iid, 
     self->AddRef();
     return S_OK;
 }
+
+// Base of an object with one interface besides IUnknown that is counted by reference and destroys
+// itself at zero: it implements the three IUnknown slots (QueryInterface as QuerySingleInterface
+// does) over a count starting at 1. Derived is the final class; it befriends this base, so that
+// Release can destroy it through its private destructor. Such objects live on the library's
+// allocator, so its failure hook reaches them. A copy would carry the count over, so none is made.
+template <class Derived, class Interface, const Guid& Iid>
+class MIVOSR_API SelfReleasingObject : public Interface {
+public:
+    SelfReleasingObject(const SelfReleasingObject&) = delete;
+    SelfReleasingObject& operator=(const SelfReleasingObject&) = delete;
+
+    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
+    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
+
+    HRESULT MIVOSR_CALL QueryInterface(const Guid& iid, void** object) override {
+        return QuerySingleInterface(static_cast<Interface*>(this), Iid, iid, object);
+    }
+    std::uint32_t MIVOSR_CALL AddRef() override { return static_cast<std::uint32_t>(++count_); }
+    // At zero the object destroys itself.
+    std::uint32_t MIVOSR_CALL Release() override {
+        const std::int32_t count = --count_;
+        if (count == 0)
+            delete static_cast<Derived*>(this);
+        return static_cast<std::uint32_t>(count);
+    }
+
+protected:
+    SelfReleasingObject() = default;
+    ~SelfReleasingObject() = default;
+
+private:
+    std::int32_t count_ = 1;
+};
 
 } // namespace ko::com

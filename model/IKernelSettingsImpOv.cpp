@@ -5,22 +5,6 @@
 
 namespace Orvel {
 
-ko::com::HRESULT IKernelSettingsImpOv::QueryInterface(const ko::com::Guid& iid, void** object) {
-    return ko::com::QuerySingleInterface(static_cast<IKernelSettingsOv*>(this),
-                                         IID_IKernelSettingsOv, iid, object);
-}
-
-std::uint32_t IKernelSettingsImpOv::AddRef() {
-    return static_cast<std::uint32_t>(++count_);
-}
-
-std::uint32_t IKernelSettingsImpOv::Release() {
-    const std::int32_t count = --count_;
-    if (count == 0)
-        delete this;
-    return static_cast<std::uint32_t>(count);
-}
-
 void IKernelSettingsImpOv::GetNoValue(const cValTypOv& type, ToGenValsOv& values) {
     const ToConvertOv& c = *converter_;
     switch (type) {

@@ -3,38 +3,31 @@
 // destroys itself at zero.
 #pragma once
 
-#include "foundation/MemAlloc.h"
 #include "foundation/MivosrApi.h"
 #include "model/IKernelSettingsOv.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace Orvel {
 
 class ToConvertOv;
 
-class MIVOSR_API IKernelSettingsImpOv final : public IKernelSettingsOv {
+class MIVOSR_API IKernelSettingsImpOv final
+    : public ko::com::SelfReleasingObject<IKernelSettingsImpOv, IKernelSettingsOv,
+                                          IID_IKernelSettingsOv> {
+    // Release destroys it through the private destructor.
+    friend SelfReleasingObject;
+
 public:
     // The converter is the store's; it is not owned.
     explicit IKernelSettingsImpOv(const ToConvertOv* converter) noexcept : converter_(converter) {}
-    IKernelSettingsImpOv(const IKernelSettingsImpOv&) = delete;
-    IKernelSettingsImpOv& operator=(const IKernelSettingsImpOv&) = delete;
 
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-
-    ko::com::HRESULT MIVOSR_CALL QueryInterface(const ko::com::Guid& iid, void** object) override;
-    std::uint32_t MIVOSR_CALL AddRef() override;
-    // At zero the object destroys itself.
-    std::uint32_t MIVOSR_CALL Release() override;
     void MIVOSR_CALL GetNoValue(const cValTypOv& type, ToGenValsOv& values) override;
 
 private:
     ~IKernelSettingsImpOv() = default;
 
     const ToConvertOv* converter_;
-    std::int32_t count_ = 1;
 };
 
 } // namespace Orvel

@@ -47,21 +47,6 @@ void ToIEnumImpOv::Detach_() noexcept {
     previousMade_ = nextMade_ = nullptr;
 }
 
-ko::com::HRESULT ToIEnumImpOv::QueryInterface(const ko::com::Guid& iid, void** object) {
-    return ko::com::QuerySingleInterface(static_cast<IEnumOv*>(this), IID_IEnumOv, iid, object);
-}
-
-std::uint32_t ToIEnumImpOv::AddRef() {
-    return static_cast<std::uint32_t>(++count_);
-}
-
-std::uint32_t ToIEnumImpOv::Release() {
-    const std::int32_t count = --count_;
-    if (count == 0)
-        delete this;
-    return static_cast<std::uint32_t>(count);
-}
-
 StringBase ToIEnumImpOv::GetName() {
     return name_;
 }

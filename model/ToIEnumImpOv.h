@@ -8,37 +8,28 @@
 // throw 42.
 #pragma once
 
-#include "foundation/MemAlloc.h"
 #include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
 #include "foundation/Vector.h"
 #include "values/IEnumOv.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace Orvel {
 
 class ToIModelImpOv;
 
-class MIVOSR_API ToIEnumImpOv final : public IEnumOv {
+class MIVOSR_API ToIEnumImpOv final
+    : public ko::com::SelfReleasingObject<ToIEnumImpOv, IEnumOv, IID_IEnumOv> {
+    // Release destroys it through the private destructor.
+    friend SelfReleasingObject;
     friend class ToIModelImpOv;
 
 public:
     // Empty, count 1, schema the one of the model's store now; 27 thrown for a null model or one
     // that is no model base (a namespace view makes its enumerations through its model).
     ToIEnumImpOv(IModelOv* model, const ko::xel::StringBase& name, IModelNamespaceOv* nameSpace);
-    ToIEnumImpOv(const ToIEnumImpOv&) = delete;
-    ToIEnumImpOv& operator=(const ToIEnumImpOv&) = delete;
 
-    // Enumerations live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-
-    ko::com::HRESULT MIVOSR_CALL QueryInterface(const ko::com::Guid& iid, void** object) override;
-    std::uint32_t MIVOSR_CALL AddRef() override;
-    // At zero the enumeration destroys itself.
-    std::uint32_t MIVOSR_CALL Release() override;
     ko::xel::StringBase MIVOSR_CALL GetName() override;
     ko::xel::StringBase MIVOSR_CALL GetEnumName(const ko::xel::StringBase& itemName) override;
     ko::xel::StringBase MIVOSR_CALL GetEnumName(std::int32_t value) override;
@@ -92,7 +83,6 @@ private:
     ko::xel::Vector<ItemByName_> byName_;
     ToIModelImpOv* model_;
     IModelNamespaceOv* namespace_;
-    std::int32_t count_ = 1;
     // The model's list of the live enumerations it made.
     ToIEnumImpOv* previousMade_ = nullptr;
     ToIEnumImpOv* nextMade_ = nullptr;

@@ -57,22 +57,6 @@ ToIModelNamespaceImpOv::ToIModelNamespaceImpOv(ToIModelImpOv* model, const Strin
 
 ToIModelNamespaceImpOv::~ToIModelNamespaceImpOv() = default;
 
-ko::com::HRESULT ToIModelNamespaceImpOv::QueryInterface(const ko::com::Guid& iid, void** object) {
-    return ko::com::QuerySingleInterface(static_cast<IModelNamespaceOv*>(this),
-                                         IID_IModelNamespaceOv, iid, object);
-}
-
-std::uint32_t ToIModelNamespaceImpOv::AddRef() {
-    return static_cast<std::uint32_t>(++count_);
-}
-
-std::uint32_t ToIModelNamespaceImpOv::Release() {
-    const std::int32_t count = --count_;
-    if (count == 0)
-        delete this;
-    return static_cast<std::uint32_t>(count);
-}
-
 ToIModelImpOv& ToIModelNamespaceImpOv::Model_(cErrCodeOv detachedCode) const {
     if (!model_)
         throw detachedCode;

@@ -5,20 +5,22 @@
 // its prefix and URI, has no model, lists nothing, finds nothing and takes no changes (42).
 #pragma once
 
-#include "foundation/MemAlloc.h"
 #include "foundation/MivosrApi.h"
 #include "foundation/StringBase.h"
 #include "model/IModelNamespaceOv.h"
 #include "values/ErrCodeOv.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace Orvel {
 
 class ToIModelImpOv;
 
-class MIVOSR_API ToIModelNamespaceImpOv final : public IModelNamespaceOv {
+class MIVOSR_API ToIModelNamespaceImpOv final
+    : public ko::com::SelfReleasingObject<ToIModelNamespaceImpOv, IModelNamespaceOv,
+                                          IID_IModelNamespaceOv> {
+    // Release destroys it through the private destructor.
+    friend SelfReleasingObject;
     friend class ToIModelImpOv;
 
 public:
@@ -26,17 +28,6 @@ public:
     // CreateNamespaceNoThrow.
     ToIModelNamespaceImpOv(ToIModelImpOv* model, const ko::xel::StringBase& prefix,
                            const ko::xel::StringBase& uri);
-    // A copy would carry the count over and never be released by the model.
-    ToIModelNamespaceImpOv(const ToIModelNamespaceImpOv&) = delete;
-    ToIModelNamespaceImpOv& operator=(const ToIModelNamespaceImpOv&) = delete;
-
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-
-    ko::com::HRESULT MIVOSR_CALL QueryInterface(const ko::com::Guid& iid, void** object) override;
-    std::uint32_t MIVOSR_CALL AddRef() override;
-    // At zero the view destroys itself.
-    std::uint32_t MIVOSR_CALL Release() override;
 
     // The entities and enumerations tagged with this view, in the model's order.
     std::int32_t MIVOSR_CALL CountEntityItems() const override;
@@ -95,7 +86,6 @@ private:
     ToIModelImpOv* model_;
     ko::xel::StringBase prefix_;
     ko::xel::StringBase uri_;
-    std::int32_t count_ = 1;
 };
 
 } // namespace Orvel
