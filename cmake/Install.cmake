@@ -45,6 +45,7 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/TaskAllocator.h
   model/BaseModelTables.h
   model/ToFilterElementOv.h
+  values/NoValueMarker.h
   values/SwapFiles.h
   values/SwapPolicy.h)
 

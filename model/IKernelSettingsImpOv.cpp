@@ -1,40 +1,23 @@
 #include "model/IKernelSettingsImpOv.h"
 
-#include "values/ToConvertOv.h"
+#include "values/NoValueMarker.h"
 #include "values/ToGenValsOv.h"
+#include "values/ValElementType.h"
+
+#include <type_traits>
 
 namespace Orvel {
 
 void IKernelSettingsImpOv::GetNoValue(const cValTypOv& type, ToGenValsOv& values) {
-    const ToConvertOv& c = *converter_;
-    switch (type) {
-    case TYP_U8:
-        values.SetValue(c.NoValueByte);
-        break;
-    case TYP_I16:
-        values.SetValue(c.NoValueShort);
-        break;
-    case TYP_I32:
-        values.SetValue(c.NoValueLong);
-        break;
-    case TYP_I64:
-        values.SetValue(c.NoValueInt64);
-        break;
-    case TYP_F32:
-        values.SetValue(c.NoValueFloat);
-        break;
-    case TYP_F64:
-        values.SetValue(c.NoValueDouble);
-        break;
-    case TYP_TIME:
-        values.SetValue(c.NoValueTime);
-        break;
-    case TYP_STRING:
-        values.SetValue(c.NoValueString);
-        break;
-    default:
-        break; // no marker of this type is handed out
-    }
+    VisitValType(
+        type,
+        [&](auto element) {
+            using T = typename decltype(element)::type;
+            // The unsigned 64-bit marker is not handed out.
+            if constexpr (kHasNoValueMarker<T> && !std::is_same_v<T, std::uint64_t>)
+                values.SetValue(NoValueMarker<T>(*converter_));
+        },
+        [] {});
 }
 
 } // namespace Orvel

@@ -5,6 +5,7 @@
 #include "foundation/TimeFormat.h"
 #include "values/ClassifyFloat.h"
 #include "values/IEnumOv.h"
+#include "values/NoValueMarker.h"
 #include "values/RealsNearlyEqual.h"
 
 #include <array>
@@ -82,30 +83,6 @@ constexpr bool IsListedPair(cValTypOv destination, cValTypOv source) {
         return common || source == TYP_U32 || source == TYP_U16;
     default:
         return false;
-    }
-}
-
-// The no-value marker of a value type: the value that stands for a missing one.
-template <cValTypOv Code> const Cell<Code>& MarkerOf(const ToConvertOv& c) {
-    if constexpr (Code == TYP_U8) {
-        return c.NoValueByte;
-    } else if constexpr (Code == TYP_I16) {
-        return c.NoValueShort;
-    } else if constexpr (Code == TYP_I32) {
-        return c.NoValueLong;
-    } else if constexpr (Code == TYP_I64) {
-        return c.NoValueInt64;
-    } else if constexpr (Code == TYP_F32) {
-        return c.NoValueFloat;
-    } else if constexpr (Code == TYP_F64) {
-        return c.NoValueDouble;
-    } else if constexpr (Code == TYP_TIME) {
-        return c.NoValueTime;
-    } else if constexpr (Code == TYP_STRING) {
-        return c.NoValueString;
-    } else {
-        static_assert(Code == TYP_U64);
-        return c.NoValueUInt64;
     }
 }
 
@@ -208,7 +185,7 @@ template <cValTypOv Code> class SourceMarker {
 public:
     explicit SourceMarker(const ToConvertOv& converter) {
         if constexpr (kRecognised) {
-            marker_ = MarkerOf<Code>(converter);
+            marker_ = NoValueMarker<Cell<Code>>(converter);
         }
         if constexpr (IsReal(Code)) {
             constexpr double floor = Code == TYP_F32 ? 1e-38 : 1e-300;
@@ -541,7 +518,8 @@ bool AllPass(const Real* values, std::int32_t count, const RealScreen& screen) {
 // Numbers into numbers of another type.
 template <cValTypOv D, cValTypOv S> class NumberToNumber {
 public:
-    explicit NumberToNumber(const ToConvertOv& c) : source_(c), marker_(MarkerOf<D>(c)) {}
+    explicit NumberToNumber(const ToConvertOv& c)
+        : source_(c), marker_(NoValueMarker<Cell<D>>(c)) {}
 
     // Integer sources: not the marker and within the destination's range.
     bool PlainOk(Cell<S> value) const requires(IsInteger(S)) {
@@ -625,7 +603,8 @@ private:
 // Times into numbers: the absolute seconds, truncated for integers.
 template <cValTypOv D> class TimeToNumber {
 public:
-    explicit TimeToNumber(const ToConvertOv& c) : source_(c.NoValueTime), marker_(MarkerOf<D>(c)) {}
+    explicit TimeToNumber(const ToConvertOv& c)
+        : source_(c.NoValueTime), marker_(NoValueMarker<Cell<D>>(c)) {}
 
     cErrCodeOv Element(Cell<D>& out, const ToTimeOv& time) const {
         if (time == source_) {
@@ -728,7 +707,8 @@ private:
 template <cValTypOv D> class StringToNumber {
 public:
     StringToNumber(const ToConvertOv& c, IEnumOv* enumeration)
-        : stringMarker_(c.NoValueString), marker_(MarkerOf<D>(c)), enumeration_(enumeration) {}
+        : stringMarker_(c.NoValueString), marker_(NoValueMarker<Cell<D>>(c)),
+          enumeration_(enumeration) {}
 
     cErrCodeOv Element(Cell<D>& out, const ko::xel::StringBase& text) const {
         switch (MatchSpecialText(text, stringMarker_)) {
