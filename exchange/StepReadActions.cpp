@@ -9,6 +9,7 @@
 #include "model/ToStructureOv.h"
 #include "values/IEnumOv.h"
 #include "values/ToTimeOv.h"
+#include "values/ValElementType.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 using ko::xel::StringBase;
 
@@ -240,33 +242,21 @@ bool StepReadActions::Comma() {
 }
 
 bool StepReadActions::IntegerValue(const StepTokenValue& value) {
-    switch (valueType_) {
-    case TYP_U8:
-        PutInteger_<std::uint8_t>(value);
-        break;
-    case TYP_I16:
-        PutInteger_<std::int16_t>(value);
-        break;
-    case TYP_I32:
-        PutInteger_<std::int32_t>(value);
-        break;
-    case TYP_I64:
-        PutInteger_<std::int64_t>(value);
-        break;
-    case TYP_U64:
-        PutInteger_<std::uint64_t>(value);
-        break;
-    case TYP_F32:
-        if (!value.tooLarge && std::fabs(IntegerAsDouble(value)) <= FLT_MAX)
-            Put_(static_cast<float>(IntegerAsDouble(value)));
-        break;
-    case TYP_F64:
-        if (!value.tooLarge)
-            Put_(IntegerAsDouble(value));
-        break;
-    default:
-        break;
-    }
+    VisitValType<ToInstOv*>(
+        valueType_,
+        [&](auto element) {
+            using T = typename decltype(element)::type;
+            if constexpr (std::is_integral_v<T>) {
+                PutInteger_<T>(value);
+            } else if constexpr (std::is_same_v<T, float>) {
+                if (!value.tooLarge && std::fabs(IntegerAsDouble(value)) <= FLT_MAX)
+                    Put_(static_cast<float>(IntegerAsDouble(value)));
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (!value.tooLarge)
+                    Put_(IntegerAsDouble(value));
+            }
+        },
+        [] {});
     return true;
 }
 

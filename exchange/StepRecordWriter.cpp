@@ -8,6 +8,7 @@
 #include "model/ToInstOv.h"
 #include "model/ToStructureOv.h"
 #include "values/StringUtilities.h"
+#include "values/ValElementType.h"
 
 using ko::xel::StringBase;
 
@@ -137,48 +138,22 @@ Orvel::cErrCodeOv StepRecordWriter::WriteField_(ToInstOv& instance, const Field&
     }
     Orvel::cErrCodeOv code = Orvel::ERR_OK;
     if (count >= 1) {
-        switch (channel->GetValueType()) {
-        case Orvel::TYP_U8:
-            code = WriteValues_<std::uint8_t>(*channel, count, field);
-            break;
-        case Orvel::TYP_I16:
-            code = WriteValues_<std::int16_t>(*channel, count, field);
-            break;
-        case Orvel::TYP_I32:
-            code = WriteValues_<std::int32_t>(*channel, count, field);
-            break;
-        case Orvel::TYP_I64:
-            code = WriteValues_<std::int64_t>(*channel, count, field);
-            break;
-        case Orvel::TYP_U64:
-            code = WriteValues_<std::uint64_t>(*channel, count, field);
-            break;
-        case Orvel::TYP_F32:
-            code = WriteValues_<float>(*channel, count, field);
-            break;
-        case Orvel::TYP_F64:
-            code = WriteValues_<double>(*channel, count, field);
-            break;
-        case Orvel::TYP_TIME:
-            code = WriteValues_<Orvel::ToTimeOv>(*channel, count, field);
-            break;
-        case Orvel::TYP_STRING:
-            code = WriteValues_<StringBase>(*channel, count, field);
-            break;
-        case Orvel::TYP_REF:
-            code = WriteValues_<ToInstOv*>(*channel, count, field);
-            break;
-        default:
-            // No value of these types has a form the reader takes.
-            for (std::int32_t position = 1; position <= count; ++position) {
-                if (position > 1) {
-                    out_.Put(',');
-                    BreakLineAt_(61);
+        code = Orvel::VisitValType<ToInstOv*>(
+            channel->GetValueType(),
+            [&](auto element) {
+                return WriteValues_<typename decltype(element)::type>(*channel, count, field);
+            },
+            [&] {
+                // No value of these types has a form the reader takes.
+                for (std::int32_t position = 1; position <= count; ++position) {
+                    if (position > 1) {
+                        out_.Put(',');
+                        BreakLineAt_(61);
+                    }
+                    PutEmpty_();
                 }
-                PutEmpty_();
-            }
-            break;
-        }
+                return Orvel::ERR_OK;
+            });
     }
     if (field.sequence) {
         out_.Put(')');
