@@ -58,38 +58,50 @@ HRESULT QuerySingleInterface(Interface* self, const Guid& own, const Guid& iid, 
     return S_OK;
 }
 
-// Base of an object with one interface besides IUnknown that is counted by reference and destroys
-// itself at zero: it implements the three IUnknown slots (QueryInterface as QuerySingleInterface
-// does) over a count starting at 1. Derived is the final class; it befriends this base, so that
-// Release can destroy it through its private destructor. Such objects live on the library's
-// allocator, so its failure hook reaches them. A copy would carry the count over, so none is made.
-template <class Derived, class Interface, const Guid& Iid>
-class MIVOSR_API SelfReleasingObject : public Interface {
+// Base of an object with one interface besides IUnknown, counted by reference: it implements the
+// three IUnknown slots (QueryInterface as QuerySingleInterface does) over a signed count starting
+// at 1. Release only counts down; the object's owner destroys it. A copy would carry the count
+// over, so none is made.
+template <class Interface, const Guid& Iid> class MIVOSR_API CountedObject : public Interface {
 public:
-    SelfReleasingObject(const SelfReleasingObject&) = delete;
-    SelfReleasingObject& operator=(const SelfReleasingObject&) = delete;
-
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
+    CountedObject(const CountedObject&) = delete;
+    CountedObject& operator=(const CountedObject&) = delete;
 
     HRESULT MIVOSR_CALL QueryInterface(const Guid& iid, void** object) override {
         return QuerySingleInterface(static_cast<Interface*>(this), Iid, iid, object);
     }
     std::uint32_t MIVOSR_CALL AddRef() override { return static_cast<std::uint32_t>(++count_); }
+    // Never destroys the object.
+    std::uint32_t MIVOSR_CALL Release() override { return static_cast<std::uint32_t>(--count_); }
+
+protected:
+    CountedObject() = default;
+    ~CountedObject() = default;
+
+private:
+    std::int32_t count_ = 1;
+};
+
+// A counted object that destroys itself at zero. Derived is the final class; it befriends this
+// base, so that Release can destroy it through its private destructor. Such objects live on the
+// library's allocator, so its failure hook reaches them.
+template <class Derived, class Interface, const Guid& Iid>
+class MIVOSR_API SelfReleasingObject : public CountedObject<Interface, Iid> {
+public:
+    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
+    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
+
     // At zero the object destroys itself.
     std::uint32_t MIVOSR_CALL Release() override {
-        const std::int32_t count = --count_;
+        const std::uint32_t count = CountedObject<Interface, Iid>::Release();
         if (count == 0)
             delete static_cast<Derived*>(this);
-        return static_cast<std::uint32_t>(count);
+        return count;
     }
 
 protected:
     SelfReleasingObject() = default;
     ~SelfReleasingObject() = default;
-
-private:
-    std::int32_t count_ = 1;
 };
 
 } // namespace ko::com

@@ -22,19 +22,6 @@ void ToIAttributeImp::CheckProtection_() {
     GetMyParentEntity()->GetDastru()->CheckProtection();
 }
 
-ko::com::HRESULT ToIAttributeImp::QueryInterface(const ko::com::Guid& iid, void** object) {
-    return ko::com::QuerySingleInterface(static_cast<IAttributeOv*>(this), IID_IAttributeOv, iid,
-                                         object);
-}
-
-std::uint32_t ToIAttributeImp::AddRef() {
-    return static_cast<std::uint32_t>(++count_);
-}
-
-std::uint32_t ToIAttributeImp::Release() {
-    return static_cast<std::uint32_t>(--count_);
-}
-
 StringBase ToIAttributeImp::GetAppName() {
     ToEntityOv* parent = GetMyParentEntity();
     return parent->GetDastru()->GetNameMap().ConvertAttributeNameEx(parent, GetName(),

@@ -20,15 +20,8 @@ class ToEntityOv;
 
 namespace Orvel {
 
-class MIVOSR_API ToIAttributeImp : public IAttributeOv {
+class MIVOSR_API ToIAttributeImp : public ko::com::CountedObject<IAttributeOv, IID_IAttributeOv> {
 public:
-    ToIAttributeImp(const ToIAttributeImp&) = delete;
-    ToIAttributeImp& operator=(const ToIAttributeImp&) = delete;
-
-    ko::com::HRESULT MIVOSR_CALL QueryInterface(const ko::com::Guid& iid, void** object) override;
-    std::uint32_t MIVOSR_CALL AddRef() override;
-    // Never destroys the attribute.
-    std::uint32_t MIVOSR_CALL Release() override;
     ko::xel::StringBase MIVOSR_CALL GetAppName() override;
     ko::xel::StringBase MIVOSR_CALL GetBaseName() override;
     cValTypOv MIVOSR_CALL GetType() override;
@@ -81,8 +74,6 @@ private:
     void CheckProtection_();
     // One pairing step of SetInverseReference; parents already paired are in visited.
     void PairInverse_(ToAttributeOv& other, std::vector<const ToEntityOv*>& visited);
-
-    std::int32_t count_ = 1;
 };
 
 } // namespace Orvel

@@ -50,18 +50,6 @@ void ToIEntityImpOv::CheckProtection_() {
     GetDastru()->CheckProtection();
 }
 
-ko::com::HRESULT ToIEntityImpOv::QueryInterface(const ko::com::Guid& iid, void** object) {
-    return ko::com::QuerySingleInterface(static_cast<IEntityOv*>(this), IID_IEntityOv, iid, object);
-}
-
-std::uint32_t ToIEntityImpOv::AddRef() {
-    return static_cast<std::uint32_t>(++count_);
-}
-
-std::uint32_t ToIEntityImpOv::Release() {
-    return static_cast<std::uint32_t>(--count_);
-}
-
 StringBase ToIEntityImpOv::GetName() {
     if (IsSpecialEntity() == SPECIAL_NAME_MAP)
         return GetEntityName();

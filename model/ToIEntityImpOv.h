@@ -25,15 +25,8 @@ namespace Orvel {
 class IEnumOv;
 class ToGenValsOv;
 
-class MIVOSR_API ToIEntityImpOv : public IEntityOv {
+class MIVOSR_API ToIEntityImpOv : public ko::com::CountedObject<IEntityOv, IID_IEntityOv> {
 public:
-    ToIEntityImpOv(const ToIEntityImpOv&) = delete;
-    ToIEntityImpOv& operator=(const ToIEntityImpOv&) = delete;
-
-    ko::com::HRESULT MIVOSR_CALL QueryInterface(const ko::com::Guid& iid, void** object) override;
-    std::uint32_t MIVOSR_CALL AddRef() override;
-    // Never destroys the entity.
-    std::uint32_t MIVOSR_CALL Release() override;
     ko::xel::StringBase MIVOSR_CALL GetName() override;
     std::int32_t MIVOSR_CALL CountAttributeItems() override;
     IAttributeOv* MIVOSR_CALL GetAttributeItem(std::int32_t index) override;
@@ -153,8 +146,6 @@ private:
                                  IAttributeOv* baseAttribute, const ToGenValsOv* defaults);
     static void CopyIntoSubtypes_(ToEntityOv& entity, const ToAttributeOv& attribute,
                                   std::unordered_set<const ToEntityOv*>& visited);
-
-    std::int32_t count_ = 1;
 };
 
 } // namespace Orvel
