@@ -83,14 +83,11 @@ private:
 };
 
 // A counted object that destroys itself at zero. Derived is the final class; it befriends this
-// base, so that Release can destroy it through its private destructor. Such objects live on the
-// library's allocator, so its failure hook reaches them.
+// base, so that Release can destroy it through its private destructor.
 template <class Derived, class Interface, const Guid& Iid>
-class MIVOSR_API SelfReleasingObject : public CountedObject<Interface, Iid> {
+class MIVOSR_API SelfReleasingObject : public CountedObject<Interface, Iid>,
+                                       public ko::xel::TaskAllocated {
 public:
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-
     // At zero the object destroys itself.
     std::uint32_t MIVOSR_CALL Release() override {
         const std::uint32_t count = CountedObject<Interface, Iid>::Release();

@@ -34,4 +34,15 @@ MIVOSR_API void MemFree(void* p) noexcept;
 MIVOSR_API void* MemAllocPlain(std::size_t bytes) noexcept;
 MIVOSR_API void* MemReallocPlain(void* p, std::size_t bytes) noexcept;
 
+// Base of the classes whose objects live on this allocator, so that its failure hook reaches
+// them: new throws BadAlloc, new (std::nothrow) answers null, each with its delete.
+struct MIVOSR_API TaskAllocated {
+    static void* operator new(std::size_t bytes) { return MemAlloc(bytes); }
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+        return MemAllocPlain(bytes);
+    }
+    static void operator delete(void* p) noexcept { MemFree(p); }
+    static void operator delete(void* p, const std::nothrow_t&) noexcept { MemFree(p); }
+};
+
 } // namespace ko::xel

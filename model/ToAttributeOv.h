@@ -39,7 +39,7 @@ enum cAttrBezOv : std::int32_t {
     ATTR_REFTYPE = 9,     // "REFTYPE": reference kind of a reference attribute
 };
 
-class MIVOSR_API ToAttributeOv : public Orvel::ToIAttributeImp {
+class MIVOSR_API ToAttributeOv : public Orvel::ToIAttributeImp, public ko::xel::TaskAllocated {
     friend class ToEntityOv;
 
 public:
@@ -48,10 +48,6 @@ public:
 
     ToAttributeOv(const ToAttributeOv&) = delete;
     ToAttributeOv& operator=(const ToAttributeOv&) = delete;
-
-    // Attributes live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // The enumeration of an enumeration attribute, else null.
     Orvel::IEnumOv* MIVOSR_CALL GetEnumeration() override;

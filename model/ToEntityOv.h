@@ -32,7 +32,7 @@ class IModelNamespaceOv;
 class ToGenValsOv;
 } // namespace Orvel
 
-class MIVOSR_API ToEntityOv : public Orvel::ToIEntityImpOv {
+class MIVOSR_API ToEntityOv : public Orvel::ToIEntityImpOv, public ko::xel::TaskAllocated {
     friend class ToStructureOv;
     // Registers itself at construction and reports its binding to a plugin instance.
     friend class ToInstOv;
@@ -46,10 +46,6 @@ public:
     ToEntityOv(const ko::xel::StringBase& name, ToStructureOv* store);
     ToEntityOv(const ToEntityOv&) = delete;
     ToEntityOv& operator=(const ToEntityOv&) = delete;
-
-    // Entities live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     Orvel::tSpecialEntityEnumOv MIVOSR_CALL IsSpecialEntity() override;
     Orvel::IModelNamespaceOv* MIVOSR_CALL GetNamespace() override;

@@ -19,7 +19,7 @@
 class ToInstOv;
 class ToSelectCriterionOv;
 
-class MIVOSR_API ToFilterElementOv {
+class MIVOSR_API ToFilterElementOv : public ko::xel::TaskAllocated {
 public:
     // A connective: no negation, no criterion, no operands.
     explicit ToFilterElementOv(cFilterElementOv kind) noexcept;
@@ -31,14 +31,6 @@ public:
     ToFilterElementOv(const ToFilterElementOv&) = delete;
     ToFilterElementOv& operator=(const ToFilterElementOv&) = delete;
     ~ToFilterElementOv();
-
-    // Elements live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-        return ko::xel::MemAllocPlain(bytes);
-    }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-    static void operator delete(void* p, const std::nothrow_t&) noexcept { ko::xel::MemFree(p); }
 
     cFilterElementOv GetKind() const noexcept { return kind_; }
     ToSelectCriterionOv* GetCriterion() const noexcept { return criterion_; }

@@ -21,7 +21,7 @@ class ToFilterElementOv;
 class ToInstOv;
 class ToSelectCriterionOv;
 
-class MIVOSR_API ToFilterOv {
+class MIVOSR_API ToFilterOv : public ko::xel::TaskAllocated {
 public:
     ToFilterOv() noexcept;
     // Copies of the source's elements, validated against the source's entity when the source is
@@ -30,14 +30,6 @@ public:
     ToFilterOv(const ToFilterOv& source);
     ToFilterOv& operator=(const ToFilterOv& source);
     ~ToFilterOv();
-
-    // Filters live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-        return ko::xel::MemAllocPlain(bytes);
-    }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-    static void operator delete(void* p, const std::nothrow_t&) noexcept { ko::xel::MemFree(p); }
 
     // Destroys every element and forgets the entity, the tree, the counts and the flags.
     void Reset() noexcept;

@@ -27,7 +27,7 @@ namespace Orvel {
 class IPluginInstanceOv;
 }
 
-class MIVOSR_API ToInstAbstractOv {
+class MIVOSR_API ToInstAbstractOv : public ko::xel::TaskAllocated {
 public:
     explicit ToInstAbstractOv(ToInstOv* owner) noexcept : owner_(owner) {}
     ToInstAbstractOv(const ToInstAbstractOv&) = delete;
@@ -112,13 +112,6 @@ public:
     Orvel::IPluginInstanceOv* GetPluginInstance() const;
     ToEntityOv* GetMyEntity() const;
     ToStructureOv* GetDastru() const;
-
-    // Implementations live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-        return ko::xel::MemAllocPlain(bytes);
-    }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
 protected:
     ToInstOv* Owner_() const noexcept { return owner_; }

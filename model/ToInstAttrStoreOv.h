@@ -25,15 +25,11 @@ namespace Orvel {
 class ToConvertOv;
 }
 
-class MIVOSR_API ToInstAttrStoreOv {
+class MIVOSR_API ToInstAttrStoreOv : public ko::xel::TaskAllocated {
 public:
     ToInstAttrStoreOv() = default;
     ToInstAttrStoreOv(const ToInstAttrStoreOv&) = delete;
     ToInstAttrStoreOv& operator=(const ToInstAttrStoreOv&) = delete;
-
-    // Stores live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // 23 for a type that cannot be added (0, 4, 9 to 13), 51 when the name exists (in any
     // case), 81 without memory; otherwise a new record without value, marked modified.

@@ -42,7 +42,7 @@ concept InstanceElement = std::is_same_v<T, std::uint8_t> || std::is_same_v<T, s
     std::is_same_v<T, ::ToInstOv*>;
 } // namespace Orvel
 
-class MIVOSR_API ToInstOv {
+class MIVOSR_API ToInstOv : public ko::xel::TaskAllocated {
     friend class ToEntityOv;
     // Its plugin side sets the flag word.
     friend class ToInstInOv;
@@ -66,13 +66,6 @@ public:
     ToInstOv(ToEntityOv* entity, Orvel::cErrCodeOv& code);
     ToInstOv(const ToInstOv&) = delete;
     ToInstOv& operator=(const ToInstOv&) = delete;
-
-    // Instances live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-        return ko::xel::MemAllocPlain(bytes);
-    }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // Identity and entity information.
     cInstTypOv WhichInstance() const;

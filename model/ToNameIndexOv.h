@@ -18,13 +18,8 @@
 
 class ToEntityOv;
 
-template <class Value> class ToNameIndexOv {
+template <class Value> class ToNameIndexOv : public ko::xel::TaskAllocated {
 public:
-    // Indexes are members of stores and entities, allocated on the library's allocator so that
-    // its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-
     // Case-sensitive: the exact entry; otherwise the first entry equal without regard to case
     // (the one inserted first). Value{} when there is none.
     Value Find(const ko::xel::StringBase& name, bool caseSensitive) const noexcept {

@@ -29,16 +29,13 @@ class ToNameMapOv;
 // Two case-blind tables over interned texts: name to alias (forward) and alias to name
 // (backward). Keys are ordered by the locale comparison with case ignored; each entry points at
 // the pooled text of its key and at the pooled text it converts to.
-class MIVOSR_API ToNameMapBase {
+class MIVOSR_API ToNameMapBase : public ko::xel::TaskAllocated {
 public:
     // owner holds the pool the texts are interned in; null only for the shared empty map.
     explicit ToNameMapBase(ToNameMapOv* owner) noexcept : owner_(owner) {}
     ToNameMapBase(const ToNameMapBase&) = delete;
     ToNameMapBase& operator=(const ToNameMapBase&) = delete;
     virtual ~ToNameMapBase();
-
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // Interns both texts and enters name -> alias and alias -> name; an entry whose key equals
     // a later one without regard to case gives way to it. On a throw (no memory) the tables
@@ -97,7 +94,7 @@ public:
 
 // The attribute maps of a name map's entities, made on demand: each entity's own map or the
 // shared empty one.
-class MIVOSR_API AttributeMapCache {
+class MIVOSR_API AttributeMapCache : public ko::xel::TaskAllocated {
 public:
     AttributeMapCache(ToEntityOv* nameMapEntity, std::int32_t aliasPosition) noexcept
         : nameMapEntity_(nameMapEntity), aliasPosition_(aliasPosition) {}
@@ -105,9 +102,6 @@ public:
     AttributeMapCache& operator=(const AttributeMapCache&) = delete;
     // Deletes every map but the shared empty one.
     ~AttributeMapCache();
-
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // The entity's map, or null when none is remembered.
     Orvel::ToNameMapForAttributes* Find(const Orvel::IEntityOv* entity) const noexcept;
@@ -129,7 +123,7 @@ namespace Orvel {
 // The cache is a global class, as the store's older ones; it answers to this namespace too.
 using ::AttributeMapCache;
 
-class MIVOSR_API ToNameMapOv {
+class MIVOSR_API ToNameMapOv : public ko::xel::TaskAllocated {
 public:
     // The direction of a conversion: to the alias (1) or back to the name (0). Any other value
     // converts to an empty text.
@@ -147,9 +141,6 @@ public:
     ToNameMapOv(const ToNameMapOv&) = delete;
     ToNameMapOv& operator=(const ToNameMapOv&) = delete;
     ~ToNameMapOv();
-
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
 
     // The store's entity "name_map" (store's case rule), remembered once found; null when the
     // store has none.

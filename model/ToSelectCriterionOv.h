@@ -28,7 +28,7 @@ namespace Orvel {
 class ToGenValsOv;
 }
 
-class MIVOSR_API ToSelectCriterionOv {
+class MIVOSR_API ToSelectCriterionOv : public ko::xel::TaskAllocated {
     // Separate, validate and copy the criteria they hold.
     friend class ToFilterOv;
     friend class ToFilterElementOv;
@@ -42,14 +42,6 @@ public:
     ToSelectCriterionOv(const ToSelectCriterionOv& source);
     ToSelectCriterionOv& operator=(const ToSelectCriterionOv& source);
     ~ToSelectCriterionOv();
-
-    // Criteria live on the library's allocator, so its failure hook reaches them.
-    static void* operator new(std::size_t bytes) { return ko::xel::MemAlloc(bytes); }
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-        return ko::xel::MemAllocPlain(bytes);
-    }
-    static void operator delete(void* p) noexcept { ko::xel::MemFree(p); }
-    static void operator delete(void* p, const std::nothrow_t&) noexcept { ko::xel::MemFree(p); }
 
     // Name and operator, and count operand values of the type copied from data; any chain goes.
     // Operands other than texts make comparisons case-sensitive. 81 when the operands cannot be
