@@ -44,6 +44,7 @@ set(MIVOSR_INTERNAL_HEADERS
   foundation/osdep/ReadWholeFile.h
   foundation/osdep/TaskAllocator.h
   model/BaseModelTables.h
+  model/EntityLinks.h
   model/ToFilterElementOv.h
   values/NoValueMarker.h
   values/SwapFiles.h

@@ -1,5 +1,6 @@
 #include "model/ToEntityOv.h"
 
+#include "model/EntityLinks.h"
 #include "model/GrowInSteps.h"
 #include "model/IModelNamespaceOv.h"
 #include "model/ToFilterOv.h"
@@ -255,19 +256,14 @@ std::int32_t ToEntityOv::IsKindOf(const ToEntityOv* entity) const {
     if (at->supertypes_.Size() <= 1)
         return 0;
     // Several supertypes: every entity above is visited once.
-    std::vector<const ToEntityOv*> pending{at};
-    std::unordered_set<const ToEntityOv*> seen{at};
-    while (!pending.empty()) {
-        const ToEntityOv* next = pending.back();
-        pending.pop_back();
-        for (ToEntityOv* const* p = next->supertypes_.Begin(); p != next->supertypes_.End(); ++p) {
-            if (*p == entity)
-                return 1;
-            if (seen.insert(*p).second)
-                pending.push_back(*p);
-        }
-    }
-    return 0;
+    return Orvel::IsLinkedBeyond(
+               at, entity,
+               [](const ToEntityOv* e) { return static_cast<std::int32_t>(e->supertypes_.Size()); },
+               [](const ToEntityOv* e, std::int32_t i) -> const ToEntityOv* {
+                   return *e->supertypes_.At(static_cast<std::uint32_t>(i));
+               })
+               ? 1
+               : 0;
 }
 
 std::int32_t ToEntityOv::IsReferenceValid(std::int32_t n, const ToEntityOv* entity) const {

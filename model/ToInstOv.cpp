@@ -1,5 +1,6 @@
 #include "model/ToInstOv.h"
 
+#include "model/EntityLinks.h"
 #include "model/ToEntityOv.h"
 #include "model/ToInstAbstractOv.h"
 #include "model/ToInstInOv.h"
@@ -80,20 +81,12 @@ std::int32_t ToInstOv::IsKindOf(const ToEntityOv* entity) const {
         return 0;
     if (entity == entity_)
         return 1;
-    std::vector<const ToEntityOv*> pending{entity};
-    std::unordered_set<const ToEntityOv*> seen{entity};
-    while (!pending.empty()) {
-        const ToEntityOv* next = pending.back();
-        pending.pop_back();
-        for (std::int32_t n = 1, count = next->CountSubtypes(); n <= count; ++n) {
-            const ToEntityOv* subtype = next->GetSubtype(n);
-            if (subtype == entity_)
-                return 1;
-            if (subtype != nullptr && seen.insert(subtype).second)
-                pending.push_back(subtype);
-        }
-    }
-    return 0;
+    // Below the entity, every entity is visited once.
+    return Orvel::IsLinkedBeyond(
+               entity, entity_, [](const ToEntityOv* e) { return e->CountSubtypes(); },
+               [](const ToEntityOv* e, std::int32_t i) { return e->GetSubtype(i + 1); })
+               ? 1
+               : 0;
 }
 
 std::int32_t ToInstOv::IsAttributeValid(const StringBase& name, cValTypOv type,
