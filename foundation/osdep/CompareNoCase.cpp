@@ -171,7 +171,10 @@ public:
     }
     FoldedText(const FoldedText&) = delete;
     FoldedText& operator=(const FoldedText&) = delete;
-    ~FoldedText() { MemFree(heap_); }
+    ~FoldedText() {
+        if (heap_) // short names, the common case, skip the call
+            MemFree(heap_);
+    }
 
     // False when the heap buffer could not be had.
     bool Folded() const noexcept { return folded_; }

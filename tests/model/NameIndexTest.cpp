@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <random>
 
 namespace {
 
@@ -119,3 +120,61 @@ TEST(AttrNameIndex, KeepsItsOwnCopyOfATemporaryName) {
 }
 
 } // namespace
+
+// The exact tree answers case-blind lookups of names alone in their case-blind group; a model of
+// both trees (insertion order, the same erase rule) checks every spelling after each change, so a
+// mark left standing after its group grew or shrank shows.
+TEST(AttrNameIndex, CaseBlindAnswersMatchAModelThroughInsertsAndErases) {
+    const StringBase spellings[] = {u"ab", u"AB", u"Ab", u"b", u"B", u"c"};
+    constexpr std::int32_t kSpellings = 6;
+    struct Entry {
+        std::int32_t spelling;
+        std::int32_t value;
+    };
+    std::deque<Entry> noCase; // insertion order
+    std::int32_t exact[kSpellings] = {};
+    const auto equal = [&](std::int32_t a, std::int32_t b) {
+        return ko::xel::osdep::CompareNoCase(spellings[a].CStr(), spellings[b].CStr()) == 0;
+    };
+    AttrNameIndex index;
+    // The exact entry of ab keeps 1 while the case-blind tree is left with ab's 2 alone.
+    index.Insert(spellings[0], 1);
+    index.Insert(spellings[0], 2);
+    index.Erase(spellings[1], 1);
+    EXPECT_EQ(index.Find(spellings[0], false), 2);
+    index.Clear();
+    std::mt19937 random(12345);
+    const auto next = [&](std::uint32_t bound) {
+        return static_cast<std::int32_t>(random() % bound);
+    };
+    for (std::int32_t step = 0; step < 2000; ++step) {
+        const std::int32_t s = next(kSpellings);
+        const std::int32_t value = 1 + next(4);
+        if (next(2) == 0) {
+            index.Insert(spellings[s], value);
+            if (exact[s] == 0)
+                exact[s] = value;
+            noCase.push_back({s, value});
+        } else {
+            index.Erase(spellings[s], value);
+            if (exact[s] == value)
+                exact[s] = 0;
+            for (auto at = noCase.begin(); at != noCase.end(); ++at)
+                if (equal(at->spelling, s) && at->value == value) {
+                    noCase.erase(at);
+                    break;
+                }
+        }
+        for (std::int32_t asked = 0; asked < kSpellings; ++asked) {
+            std::int32_t expected = 0;
+            for (const Entry& e : noCase)
+                if (equal(e.spelling, asked)) {
+                    expected = e.value;
+                    break;
+                }
+            SCOPED_TRACE(testing::Message() << "step " << step << " spelling " << asked);
+            ASSERT_EQ(index.Find(spellings[asked], false), expected);
+            ASSERT_EQ(index.Find(spellings[asked], true), exact[asked]);
+        }
+    }
+}
