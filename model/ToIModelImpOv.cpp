@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace Orvel {
 
@@ -92,6 +93,22 @@ std::int32_t VersionOfText(const StringBase& text) {
 const StringBase kInstanceAttributes(u"instance_attributes");
 // The entity qualifier that answers the internal name.
 const StringBase kOldName(u"<oldname/>");
+
+// A new self-releasing object, entered in one of the model's lists by keep. When either runs out
+// of memory, the object is released again (which destroys it) and 81 thrown.
+template <class Object, class Keep, class... Arguments>
+Object* NewKept(Keep keep, Arguments&&... arguments) {
+    Object* object = nullptr;
+    try {
+        object = new Object(std::forward<Arguments>(arguments)...);
+        keep(object);
+    } catch (const std::bad_alloc&) {
+        if (object)
+            object->Release();
+        throw ERR_NO_MEMORY;
+    }
+    return object;
+}
 
 } // namespace
 
@@ -294,16 +311,8 @@ IEnumOv* ToIModelImpOv::CreateEnum(const StringBase& name, IModelNamespaceOv* na
     CheckProtection();
     if (GetEnum_(name) != enumerations_.End())
         throw ERR_ENUMERATION;
-    ToIEnumImpOv* enumeration = nullptr;
-    try {
-        enumeration = new ToIEnumImpOv(this, name, nameSpace);
-        InsertEnum_(enumeration);
-    } catch (const std::bad_alloc&) {
-        if (enumeration)
-            enumeration->Release();
-        throw ERR_NO_MEMORY;
-    }
-    return enumeration;
+    return NewKept<ToIEnumImpOv>([&](ToIEnumImpOv* made) { InsertEnum_(made); }, this, name,
+                                 nameSpace);
 }
 
 void ToIModelImpOv::DeleteEnum(const StringBase& name) {
@@ -355,16 +364,8 @@ IModelNamespaceOv* ToIModelImpOv::CreateNamespaceNoThrow(const StringBase& prefi
     CheckProtection();
     if (GetNamespaceByUriNoThrow_(uri))
         return nullptr;
-    ToIModelNamespaceImpOv* nameSpace = nullptr;
-    try {
-        nameSpace = new ToIModelNamespaceImpOv(this, prefix, uri);
-        AppendNamespace_(nameSpace);
-    } catch (const std::bad_alloc&) {
-        if (nameSpace)
-            nameSpace->Release();
-        throw ERR_NO_MEMORY;
-    }
-    return nameSpace;
+    return NewKept<ToIModelNamespaceImpOv>(
+        [&](ToIModelNamespaceImpOv* made) { AppendNamespace_(made); }, this, prefix, uri);
 }
 
 IModelNamespaceOv* ToIModelImpOv::GetNamespaceByPrefix(const StringBase& prefix) const {

@@ -391,34 +391,35 @@ bool IsNumberText(const char16_t* text, std::uint32_t length) {
         return true;
     }
     std::uint32_t i = 0;
+    const auto skipSign = [&] {
+        if (i < length && (text[i] == u'+' || text[i] == u'-')) {
+            ++i;
+        }
+    };
+    // How many digits were passed.
+    const auto skipDigits = [&] {
+        const std::uint32_t first = i;
+        while (i < length && ko::xel::IsAsciiDigit(text[i])) {
+            ++i;
+        }
+        return i - first;
+    };
     while (i < length && ko::xel::IsAsciiBlank(text[i])) {
         ++i;
     }
-    if (i < length && (text[i] == u'+' || text[i] == u'-')) {
-        ++i;
-    }
-    std::uint32_t digits = 0;
-    for (; i < length && ko::xel::IsAsciiDigit(text[i]); ++i) {
-        ++digits;
-    }
+    skipSign();
+    std::uint32_t digits = skipDigits();
     if (i < length && text[i] == u'.') {
-        for (++i; i < length && ko::xel::IsAsciiDigit(text[i]); ++i) {
-            ++digits;
-        }
+        ++i;
+        digits += skipDigits();
     }
     if (digits == 0) {
         return false;
     }
     if (i < length && (text[i] == u'D' || text[i] == u'E' || text[i] == u'd' || text[i] == u'e')) {
         ++i;
-        if (i < length && (text[i] == u'+' || text[i] == u'-')) {
-            ++i;
-        }
-        std::uint32_t exponentDigits = 0;
-        for (; i < length && ko::xel::IsAsciiDigit(text[i]); ++i) {
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0) {
+        skipSign();
+        if (skipDigits() == 0) {
             return false;
         }
     }
