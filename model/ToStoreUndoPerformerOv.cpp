@@ -7,33 +7,36 @@
 
 using ko::xel::StringBase;
 
+namespace {
+
+// Applies act to the entity; false when there is none.
+template <class Act> bool OnEntity(ToEntityOv* entity, Act act) {
+    if (entity == nullptr)
+        return false;
+    act(*entity);
+    return true;
+}
+
+} // namespace
+
 ToEntityOv* ToStoreUndoPerformerOv::Entity_(const StringBase& name) const {
     return store_->GetEntityByName(name);
 }
 
 bool ToStoreUndoPerformerOv::DeleteInstance(const StringBase& entityName, ToInstOv* instance) {
-    ToEntityOv* entity = Entity_(entityName);
-    if (entity == nullptr)
-        return false;
-    entity->DeleteInstance(instance);
-    return true;
+    return OnEntity(Entity_(entityName),
+                    [&](ToEntityOv& entity) { entity.DeleteInstance(instance); });
 }
 
 bool ToStoreUndoPerformerOv::UndeleteInstance(const StringBase& entityName, ToInstOv* instance) {
-    ToEntityOv* entity = Entity_(entityName);
-    if (entity == nullptr)
-        return false;
-    entity->UndeleteInstance(instance);
-    return true;
+    return OnEntity(Entity_(entityName),
+                    [&](ToEntityOv& entity) { entity.UndeleteInstance(instance); });
 }
 
 bool ToStoreUndoPerformerOv::FinallyDeleteInstance(const StringBase& entityName, ToInstOv* instance,
                                                    std::int32_t force) {
-    ToEntityOv* entity = Entity_(entityName);
-    if (entity == nullptr)
-        return false;
-    entity->FinallyDeleteInstance(instance, force);
-    return true;
+    return OnEntity(Entity_(entityName),
+                    [&](ToEntityOv& entity) { entity.FinallyDeleteInstance(instance, force); });
 }
 
 void ToStoreUndoPerformerOv::FinallyDeleteAllInstances() {
