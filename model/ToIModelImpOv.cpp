@@ -94,6 +94,14 @@ const StringBase kInstanceAttributes(u"instance_attributes");
 // The entity qualifier that answers the internal name.
 const StringBase kOldName(u"<oldname/>");
 
+// An index of the interface (from 0) as a position in a list of count items; code thrown for any
+// other index.
+std::uint32_t ListIndex(std::int32_t index, std::int32_t count, cErrCodeOv code) {
+    if (index < 0 || index >= count)
+        throw code;
+    return static_cast<std::uint32_t>(index);
+}
+
 // A new self-releasing object, entered in one of the model's lists by keep. When either runs out
 // of memory, the object is released again (which destroys it) and 81 thrown.
 template <class Object, class Keep, class... Arguments>
@@ -289,9 +297,7 @@ std::int32_t ToIModelImpOv::CountEnumItems() const {
 }
 
 IEnumOv* ToIModelImpOv::GetEnumItem(std::int32_t index) const {
-    if (index < 0 || index >= CountEnumItems())
-        throw ERR_ENUMERATION;
-    return enumerations_.At(static_cast<std::uint32_t>(index))->enumeration;
+    return enumerations_.At(ListIndex(index, CountEnumItems(), ERR_ENUMERATION))->enumeration;
 }
 
 IEnumOv* ToIModelImpOv::GetEnum(const StringBase& name) const {
@@ -389,9 +395,7 @@ std::int32_t ToIModelImpOv::CountNamespaceItems() const {
 }
 
 IModelNamespaceOv* ToIModelImpOv::GetNamespaceItem(std::int32_t index) const {
-    if (index < 0 || index >= CountNamespaceItems())
-        throw ERR_RANGE;
-    return namespaces_.At(static_cast<std::uint32_t>(index))->nameSpace;
+    return namespaces_.At(ListIndex(index, CountNamespaceItems(), ERR_RANGE))->nameSpace;
 }
 
 StringBase ToIModelImpOv::GetKroBinDir() {
