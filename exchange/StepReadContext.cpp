@@ -8,6 +8,7 @@
 #include "model/ToStructureOv.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -71,7 +72,7 @@ cErrCodeOv StepReadContext::Read(const ko::xel::StringBase& file) {
 
     if (log_.IsOpen()) {
         char line[32];
-        const int n = std::snprintf(line, sizeof line, "Status=%ld\n", static_cast<long>(status));
+        const int n = std::snprintf(line, sizeof line, "Status=%" PRId32 "\n", status);
         LogToken(line, static_cast<std::size_t>(n));
     }
     if (code_ != ERR_OK)

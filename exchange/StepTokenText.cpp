@@ -1,6 +1,7 @@
 #include "exchange/StepTokenText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -86,7 +87,7 @@ void ParseStepReal(const char* text, std::size_t n, StepTokenValue& value) noexc
         return;
     // Out of range either way: the decimal exponent of the first significant digit tells which.
     const bool negative = *p == '-';
-    long position = 0; // of the first significant digit, relative to the point
+    std::int64_t position = 0; // of the first significant digit, relative to the point
     bool seenPoint = false;
     bool significant = false;
     const char* q = p + negative;
@@ -104,13 +105,13 @@ void ParseStepReal(const char* text, std::size_t n, StepTokenValue& value) noexc
             ++position;
         }
     }
-    long exponent = 0;
+    std::int64_t exponent = 0;
     if (q < end) {
         const char* e = q + 1 + (q[1] == '+');
         const auto parsed = std::from_chars(e, end, exponent);
         if (parsed.ec == std::errc::result_out_of_range)
-            exponent = *e == '-' ? std::numeric_limits<long>::min() / 2
-                                 : std::numeric_limits<long>::max() / 2;
+            exponent = *e == '-' ? std::numeric_limits<std::int64_t>::min() / 2
+                                 : std::numeric_limits<std::int64_t>::max() / 2;
     }
     if (position + exponent <= 0) {
         value.real = negative ? -0.0 : 0.0;
