@@ -37,11 +37,6 @@ KroDirectories& Directories() {
     return directories;
 }
 
-// Reached by the interface operations whose machinery the store does not supply yet.
-[[noreturn]] void NotSupportedYet() {
-    throw ERR_NOT_SUPPORTED;
-}
-
 // What a throwing twin answers: the object its NoThrow form found, or the code when it found none.
 template <class T> T* FoundOrThrow(T* found, cErrCodeOv code) {
     if (found == nullptr)
@@ -346,7 +341,7 @@ void ToIModelImpOv::CreateBaseModel(const StringBase& name, const StringBase& ve
 
 // The serialising plugin is driven once plugin libraries can be loaded.
 void ToIModelImpOv::CreateKROModel_(const StringBase&) {
-    NotSupportedYet();
+    throw ERR_NOT_SUPPORTED;
 }
 
 StringBase ToIModelImpOv::MapAttributeName(const StringBase& entityName,
