@@ -2,7 +2,9 @@
 // lies beyond another. Every entity is visited once, so shared ancestors and cycles cost no more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_set>
 #include <vector>
 
@@ -14,8 +16,14 @@ namespace Orvel {
 // entity: count(e) of them, link(e, i) the i-th from 0. Null links lead nowhere.
 template <class Count, class Link>
 bool IsLinkedBeyond(const ToEntityOv* start, const ToEntityOv* target, Count count, Link link) {
-    std::vector<const ToEntityOv*> pending{start};
-    std::unordered_set<const ToEntityOv*> seen{start};
+    // Reference checks ask this for every value written, so the walk's lists live on the stack
+    // until a large type graph outgrows it.
+    std::byte stack[2048];
+    std::pmr::monotonic_buffer_resource arena(stack, sizeof stack);
+    std::pmr::vector<const ToEntityOv*> pending(&arena);
+    std::pmr::unordered_set<const ToEntityOv*> seen(&arena);
+    pending.push_back(start);
+    seen.insert(start);
     while (!pending.empty()) {
         const ToEntityOv* next = pending.back();
         pending.pop_back();
